@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests and the program need.
+# Runs apt-get update only when something is missing, so a ready machine starts at once.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config clang-format
+  qt6-base-dev libgl-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
+  libgraphicsmagick++1-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  chromium chromium-driver libjs-jquery libjs-jquery-ui
+  xvfb xdotool x11-utils fonts-dejavu-core
+  curl procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

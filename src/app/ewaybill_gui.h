@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harvest/table_result.h"
+
+class QApplication;
+class QWidget;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QProgressBar;
+
+namespace webdriver {
+class Session;
+}
+
+// How the object is started: the program uses the defaults; in-process widget
+// tests build the window without the worker, the event loop or the real exit.
+struct LaunchOptions {
+    bool start_worker = true;
+    bool run_event_loop = true;
+    // Replaces the immediate process exit of close_window and of the run-file failures.
+    std::function<void(int)> exit_process;
+    // Answers the error dialogs in tests instead of showing them.
+    std::function<void(const std::string& title, const std::string& text)> show_error;
+};
+
+// The one application object: all state of a run and every step of its flow.
+// Each method is defined with its subsystem (src/app, src/portal, src/login, src/harvest).
+class EWaybillGUI {
+public:
+    EWaybillGUI(int& argc, char** argv, LaunchOptions options = {});
+    ~EWaybillGUI();
+    EWaybillGUI(const EWaybillGUI&) = delete;
+    EWaybillGUI& operator=(const EWaybillGUI&) = delete;
+
+    // --- run settings (src/app/run_settings.cpp) ---
+    void load_credentials();
+    bool check_run_dates();
+    void resolve_browser_settings();
+
+    // --- window, posting and shutdown (src/app/progress_window.cpp, posting.cpp, shutdown.cpp) ---
+    void set_window_position();
+    void start_processing_thread();
+    void safe_after(int delay_ms, std::function<void()> fn);
+    void updateStatus(const std::string& text);
+    void updateProgressBar(int value);
+    void close_window();
+    void set_idle_layout();
+    void set_panel_layout();
+    // Shows the modal error dialog on the GUI thread; a worker waits until it is dismissed.
+    void show_error_dialog(const std::string& title, const std::string& text);
+
+    // --- browser start-up (src/portal/start_flow.cpp) ---
+    void start_flow();
+
+    // --- captcha login (src/login/captcha.cpp, captcha_panel.cpp) ---
+    void start_flow_reenter();
+    void load_and_show_captcha();
+    void show_captcha_ui(const QImage& tk_image);
+    void refresh_captcha();
+    void _update_captcha_image();
+    void submit_captcha_code(const std::string& captcha_text);
+    void clear_captcha_ui();
+
+    // --- OTP and two-factor pages (src/login/otp.cpp, otp_panel.cpp, two_factor.cpp) ---
+    void show_otp_ui();
+    void submit_otp_code(const std::string& otp_text);
+    void clear_otp_ui();
+    void handle_mandatory_2fa();
+
+    // --- harvest (src/harvest/run_report_download.cpp, navigate.cpp, extract.cpp) ---
+    void run_report_download();
+    void navigate_to_page(const std::string& direction);
+    harvest::TableResult extract_table_data(const std::string& start_dt, const std::string& end_dt);
+
+    // The session in use; copied out under a short lock so close_window can end it
+    // from the GUI thread while a worker holds its own reference.
+    std::shared_ptr<webdriver::Session> session() const;
+    void set_driver(std::shared_ptr<webdriver::Session> session);
+
+    // --- state ---
+    std::atomic<bool> is_quit{false};
+    std::filesystem::path output_dir;
+    std::filesystem::path program_folder;  // directory part of argv[0]
+    std::string module_name, username, password, from_date_str, to_date_str;
+    std::string chrome_driver_path;
+    bool headless = false;
+    // Portal addresses, set by start_flow from EWAYBILL_HOME_URL (portal/portal_addresses.h).
+    std::string EWAYBILL_HOME_URL, EWAYBILL_LOGIN_URL, EWAYBILL_MAINMENU_URL;
+
+    QApplication* application = nullptr;
+    QWidget* Window = nullptr;
+    QWidget* mainwindow = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QLabel* processingLabel = nullptr;
+    std::thread mainThread;
+
+    // Panels (login): each member names the widget built last under that name.
+    QPointer<QLabel> captchaImage;
+    QPointer<QLabel> centerTitle;
+    QPointer<QLineEdit> captchaInput;
+    QPointer<QPushButton> refreshButton;
+    QPointer<QPushButton> submitButton;
+    QPointer<QLineEdit> otpInput;
+    QImage _captcha_tk;
+    std::mutex captcha_image_mutex;
+
+    // Panel actions drive the one browser one at a time, in press order.
+    std::mutex flow_mutex;
+
+private:
+    LaunchOptions options_;
+    mutable std::mutex driver_mutex_;
+    std::shared_ptr<webdriver::Session> driver;  // read and replaced through session() / set_driver()
+    std::unique_ptr<QApplication> owned_application_;
+    std::vector<std::thread> action_threads_;
+    void build_window();
+};
