@@ -12,7 +12,7 @@ namespace webdriver {
 
 // A ChromeDriver process of ours on a free loopback port.
 class Service {
-public:
+  public:
     explicit Service(std::filesystem::path executable);
     ~Service();  // stops the driver
     Service(const Service&) = delete;
@@ -30,7 +30,7 @@ public:
     // Stops every service this process started that still runs.
     static void stop_all_started();
 
-private:
+  private:
     std::filesystem::path executable_;
     std::filesystem::path output_file_;
     int port_ = 0;

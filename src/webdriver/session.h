@@ -16,7 +16,7 @@ class HttpClient;
 // One W3C WebDriver session. Usable from any thread, one request at a time;
 // quit() from another thread makes a request in flight fail, never hang.
 class Session {
-public:
+  public:
     // Opens a session on the driver of `service`, which the session then owns
     // and stops on quit(). Throws SessionNotCreated / TransportError / Error.
     static std::unique_ptr<Session> open(std::shared_ptr<Service> service,
@@ -26,7 +26,7 @@ public:
     void navigate(const std::string& url);
     std::string current_url();
 
-    ElementRef find(const Locator& locator);                  // NoSuchElement when none
+    ElementRef find(const Locator& locator);                   // NoSuchElement when none
     std::vector<ElementRef> find_all(const Locator& locator);  // possibly empty
     void click(const ElementRef& element);
     void send_keys(const ElementRef& element, const std::string& text);
@@ -49,7 +49,12 @@ public:
     void quit();
     const std::string& id() const { return session_id_; }
 
-private:
+    // Runs one command of the table with its path parameters (sessionId is added)
+    // and JSON body; answers the "value" of the reply.
+    nlohmann::json execute(const std::string& command, const nlohmann::json& parameters = {},
+                           const nlohmann::json& body = nlohmann::json::object());
+
+  private:
     Session(std::shared_ptr<Service> service, std::unique_ptr<HttpClient> http,
             std::string session_id);
     std::shared_ptr<Service> service_;
