@@ -37,6 +37,9 @@ AlertAnswer accept_open_alert(webdriver::Session& driver);
 enum class LoggedInCheck { startup, after_captcha, blank_otp, after_otp };
 const std::vector<std::string>& logged_in_tokens(LoggedInCheck call_site);
 bool is_logged_in_page(webdriver::Session& driver, LoggedInCheck call_site);
+// The same test on an address already read and lower-cased, for callers that use it again.
+bool is_logged_in_page(webdriver::Session& driver, const std::string& lowered_address,
+                       LoggedInCheck call_site);
 bool reports_probe_finds(webdriver::Session& driver);
 
 // An error text holding "refused" in any letter case: ChromeDriver can no longer be reached.

@@ -1,0 +1,37 @@
+#include <map>
+
+#include "portal/page_primitives.h"
+#include "webdriver/session.h"
+
+namespace portal {
+
+const std::vector<std::string>& logged_in_tokens(LoggedInCheck call_site) {
+    // Only start-up counts "menu"; the blank-OTP check leaves out "reports".
+    static const std::map<LoggedInCheck, std::vector<std::string>> tokens = {
+        {LoggedInCheck::startup, {"dashboard", "home", "frmmain", "menu", "mainmenu", "reports"}},
+        {LoggedInCheck::after_captcha, {"dashboard", "home", "frmmain", "mainmenu", "reports"}},
+        {LoggedInCheck::blank_otp, {"dashboard", "home", "frmmain", "mainmenu"}},
+        {LoggedInCheck::after_otp, {"dashboard", "home", "frmmain", "mainmenu", "reports"}},
+    };
+    return tokens.at(call_site);
+}
+
+bool reports_probe_finds(webdriver::Session& driver) {
+    return !driver.find_all(webdriver::Locator::xpath(reports_text_probe)).empty();
+}
+
+bool is_logged_in_page(webdriver::Session& driver, const std::string& lowered_address,
+                       LoggedInCheck call_site) {
+    for (const auto& token : logged_in_tokens(call_site)) {
+        if (lowered_address.find(token) != std::string::npos) {
+            return true;
+        }
+    }
+    return reports_probe_finds(driver);
+}
+
+bool is_logged_in_page(webdriver::Session& driver, LoggedInCheck call_site) {
+    return is_logged_in_page(driver, lower(driver.current_url()), call_site);
+}
+
+}  // namespace portal

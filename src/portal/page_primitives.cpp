@@ -1,0 +1,122 @@
+#include "portal/page_primitives.h"
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/pause.h"
+#include "webdriver/session.h"
+#include "webdriver/wait.h"
+
+namespace portal {
+
+namespace {
+
+constexpr const char* fill_fallback_script =
+    "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('change'));";
+
+// The datepicker keeps its own idea of the date, so a plain value change would
+// be undone by it; pages without the plug-in only need the value and "change".
+constexpr const char* date_fill_script = R"(var element = arguments[0], value = arguments[1];
+try {
+    if (window.jQuery && typeof window.jQuery(element).datepicker === 'function') {
+        window.jQuery(element).datepicker('setDate', value);
+        window.jQuery(element).trigger('change');
+    } else {
+        element.value = value;
+        element.dispatchEvent(new Event('change'));
+    }
+} catch (error) {
+    element.value = value;
+    element.dispatchEvent(new Event('change'));
+})";
+
+// Releases every modifier still held, so the Control of the chord goes up.
+constexpr const char* null_key = "\xEE\x80\x80";  // U+E000
+
+nlohmann::json element_and_text(const webdriver::ElementRef& element, const std::string& value) {
+    return nlohmann::json::array({webdriver::Session::element_arg(element), value});
+}
+
+void type_into(webdriver::Session& driver, const webdriver::ElementRef& element,
+               const std::string& value) {
+    driver.click(element);
+    driver.send_keys(element, std::string(webdriver::keys::control) + "a" + null_key);
+    driver.send_keys(element, webdriver::keys::del);
+    pause(0.2);
+    driver.send_keys(element, value);
+    pause(0.2);
+}
+
+std::chrono::milliseconds to_milliseconds(double seconds) {
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+void wait_scroll_click(webdriver::Session& driver, const std::string& xpath,
+                       std::chrono::milliseconds limit) {
+    webdriver::WebDriverWait wait(driver, limit);
+    const auto element =
+        wait.until(webdriver::element_to_be_clickable(webdriver::Locator::xpath(xpath)));
+    driver.execute_script(scroll_into_view_script,
+                          nlohmann::json::array({webdriver::Session::element_arg(element)}));
+    pause(0.1);
+    driver.click(element);
+}
+
+}  // namespace
+
+void safe_fill(webdriver::Session& driver, const webdriver::ElementRef& element,
+               const std::string& value, bool use_js) {
+    if (use_js) {
+        driver.execute_script(date_fill_script, element_and_text(element, value));
+        pause(0.2);
+        return;
+    }
+    try {
+        type_into(driver, element, value);
+    } catch (const std::exception&) {
+        driver.execute_script(fill_fallback_script, element_and_text(element, value));
+        pause(0.2);
+    }
+}
+
+bool find_and_click(webdriver::Session& driver, const std::vector<std::string>& xpaths,
+                    double timeout) {
+    std::string combined;
+    for (const auto& xpath : xpaths) {
+        combined += combined.empty() ? xpath : " | " + xpath;
+    }
+    try {
+        wait_scroll_click(driver, combined, to_milliseconds(timeout));
+        return true;
+    } catch (const std::exception& error) {
+        spdlog::debug("Failed to find combined xpaths: {}", error.what());
+    }
+    // The union answers in document order; the list order is the caller's preference.
+    for (const auto& xpath : xpaths) {
+        try {
+            wait_scroll_click(driver, xpath, std::chrono::milliseconds(500));
+            return true;
+        } catch (const std::exception&) {
+        }
+    }
+    throw std::runtime_error("None of the elements matching XPaths were found.");
+}
+
+AlertAnswer accept_open_alert(webdriver::Session& driver) {
+    AlertAnswer answer;
+    std::string text;
+    try {
+        text = driver.alert_text();
+    } catch (const std::exception& error) {
+        answer.error = error.what();
+        return answer;
+    }
+    driver.accept_alert();
+    answer.text = std::move(text);
+    return answer;
+}
+
+}  // namespace portal

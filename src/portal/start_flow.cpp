@@ -1,0 +1,198 @@
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/ewaybill_gui.h"
+#include "app/pause.h"
+#include "platform/port_probe.h"
+#include "portal/page_primitives.h"
+#include "portal/portal_addresses.h"
+#include "webdriver/chrome_options.h"
+#include "webdriver/service.h"
+#include "webdriver/session.h"
+
+namespace {
+
+constexpr const char* debugger_host = "127.0.0.1";
+constexpr int debugger_port = 9222;
+constexpr const char* debugger_address = "127.0.0.1:9222";
+constexpr auto probe_limit = std::chrono::milliseconds(500);
+
+// Sessions that start-up stops referring to without quitting them. Dropping
+// one would stop its driver, and a driver that stops closes the Chrome it
+// launched; the user's earlier browser must stay open.
+void keep_open(std::shared_ptr<webdriver::Session> session) {
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<webdriver::Session>> let_go;
+    if (session) {
+        const std::lock_guard lock(mutex);
+        let_go.push_back(std::move(session));
+    }
+}
+
+void replace_driver(EWaybillGUI& app, std::shared_ptr<webdriver::Session> session) {
+    keep_open(app.session());
+    app.set_driver(std::move(session));
+}
+
+std::shared_ptr<webdriver::Session> open_session(const std::string& driver_path,
+                                                 const webdriver::ChromeOptions& options) {
+    auto service = std::make_shared<webdriver::Service>(driver_path);
+    service->start();
+    return webdriver::Session::open(service, options);
+}
+
+webdriver::ChromeOptions attach_options() {
+    webdriver::ChromeOptions options;
+    options.set_experimental_option("debuggerAddress", debugger_address);
+    return options;
+}
+
+webdriver::ChromeOptions launch_options(bool headless) {
+    webdriver::ChromeOptions options;
+    if (headless) {
+        options.add_argument("--window-position=-3000,-200");
+        options.add_argument("--window-size=1920,1080");
+    }
+    options.set_experimental_option("excludeSwitches",
+                                    nlohmann::json::array({"enable-automation"}));
+    options.set_experimental_option("useAutomationExtension", false);
+    options.add_argument("--disable-blink-features=AutomationControlled");
+    options.add_argument("--disable-gpu");
+    options.add_argument("--disable-dev-shm-usage");
+    options.set_experimental_option(
+        "prefs", nlohmann::json::object({{"credentials_enable_service", false},
+                                         {"profile.password_manager_enabled", false}}));
+    return options;
+}
+
+// A logged-in session on a report page goes through the main menu first,
+// so the harvest starts from the menu.
+void leave_reports_page(EWaybillGUI& app, webdriver::Session& session,
+                        const std::string& lowered_address) {
+    if (lowered_address.find("reports") == std::string::npos) {
+        return;
+    }
+    spdlog::info("Currently on a reports page, navigating to main menu first...");
+    session.navigate(app.EWAYBILL_MAINMENU_URL);
+    pause(2);
+}
+
+void open_login_page(EWaybillGUI& app, webdriver::Session& session) {
+    app.updateProgressBar(20);
+    app.updateStatus("Navigating to E-Waybill portal...");
+    session.navigate(app.EWAYBILL_HOME_URL);
+    pause(2.5);
+    session.navigate(app.EWAYBILL_LOGIN_URL);
+    pause(3);
+}
+
+bool set_portal_addresses(EWaybillGUI& app) {
+    try {
+        const auto addresses = portal::portal_addresses_from_environment();
+        app.EWAYBILL_HOME_URL = addresses.home;
+        app.EWAYBILL_LOGIN_URL = addresses.login;
+        app.EWAYBILL_MAINMENU_URL = addresses.mainmenu;
+        return true;
+    } catch (const portal::InvalidPortalAddress& error) {
+        spdlog::error("{}", error.what());
+        app.updateStatus("Invalid portal address in config.env");
+        return false;
+    }
+}
+
+}  // namespace
+
+void EWaybillGUI::start_flow() {
+    if (!check_run_dates()) {
+        return;
+    }
+
+    if (auto held = session()) {
+        try {
+            const auto address = portal::lower(held->current_url());
+            const bool logged_in =
+                portal::is_logged_in_page(*held, address, portal::LoggedInCheck::startup);
+            if (logged_in) {
+                updateStatus("Reusing active browser session...");
+                leave_reports_page(*this, *held, address);
+                updateProgressBar(60);
+                run_report_download();
+                return;
+            }
+        } catch (const std::exception& error) {
+            spdlog::info("Existing browser session not reusable: {}", error.what());
+            try {
+                held->quit();
+            } catch (const std::exception&) {
+            }
+            set_driver(nullptr);
+        }
+    }
+
+    resolve_browser_settings();
+    if (!set_portal_addresses(*this)) {
+        return;
+    }
+
+    if (platform::tcp_port_open(debugger_host, debugger_port, probe_limit)) {
+        std::shared_ptr<webdriver::Session> attached;
+        try {
+            spdlog::info("Attempting to connect to existing Chrome instance on port 9222...");
+            attached = open_session(chrome_driver_path, attach_options());
+            const auto address = portal::lower(attached->current_url());
+            const bool logged_in =
+                portal::is_logged_in_page(*attached, address, portal::LoggedInCheck::startup);
+            replace_driver(*this, attached);
+            if (logged_in) {
+                updateStatus("Attached to active browser session...");
+                leave_reports_page(*this, *attached, address);
+                updateProgressBar(60);
+                run_report_download();
+                return;
+            }
+            spdlog::info("Attached to Chrome, but not logged in. Navigating to login page...");
+            open_login_page(*this, *attached);
+            start_flow_reenter();
+            return;
+        } catch (const std::exception& error) {
+            spdlog::info("Could not attach to existing Chrome: {}. Starting a new instance...",
+                         error.what());
+            if (attached && session() != attached) {
+                keep_open(attached);
+            }
+        }
+    } else {
+        spdlog::info("Chrome port 9222 is not open. Starting a new instance...");
+    }
+
+    updateStatus("Starting Chrome...");
+    spdlog::info("Starting new Chrome instance. HEADLESS={}", headless ? "True" : "False");
+    const auto options = launch_options(headless);
+    std::shared_ptr<webdriver::Session> launched;
+    try {
+        launched = open_session(chrome_driver_path, options);
+        replace_driver(*this, launched);
+        if (headless) {
+            launched->set_window_rect(-3000, -200, 1920, 1080);
+        }
+    } catch (const std::exception& error) {
+        spdlog::error("{}", error.what());
+        updateStatus("Chrome start failed!");
+        show_error_dialog("Error",
+                          "Issue with Chrome Driver! Verify chromedriver version and path.");
+        return;
+    }
+
+    try {
+        open_login_page(*this, *launched);
+        start_flow_reenter();
+    } catch (const std::exception& error) {
+        spdlog::error("Navigation/Fill failed: {}", error.what());
+        updateStatus("Loading page failed!");
+    }
+}
