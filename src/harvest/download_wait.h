@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harvest {
+
+// "CommonReport*.xls": begins with CommonReport and ends with .xls, letter case as given.
+bool is_export_name(const std::string& file_name);
+
+struct FileStamp {
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    bool operator==(const FileStamp&) const = default;
+};
+
+// One look into a folder: its export files in listing order, and the names of the
+// browser's partial downloads ("*.crdownload") beside them.
+struct FolderLook {
+    std::vector<FileStamp> exports;
+    std::vector<std::string> partial_names;
+};
+
+// A missing folder gives an empty look; a file that vanishes between the listing
+// and its size check throws the file system's error.
+FolderLook look_into(const std::filesystem::path& folder);
+
+// Decides, poll by poll, which file is the finished download. A file of ~/Downloads
+// noted before the export click counts only once its size or time has changed; an
+// empty file never counts; and while a partial download of the browser could belong
+// to a file, that file counts only when two polls in a row saw it unchanged.
+class DownloadSelector {
+  public:
+    explicit DownloadSelector(std::vector<FileStamp> downloads_before_click);
+    std::optional<std::filesystem::path> poll(const FolderLook& data_folder,
+                                              const FolderLook& downloads);
+
+  private:
+    bool noted_before(const FileStamp& file) const;
+    bool seen_unchanged(const FileStamp& file) const;
+    std::vector<FileStamp> before_;
+    std::vector<FileStamp> last_poll_;
+};
+
+struct DownloadClock {
+    std::function<std::chrono::steady_clock::time_point()> now = [] {
+        return std::chrono::steady_clock::now();
+    };
+    std::function<void(std::chrono::milliseconds)> sleep;  // default: this_thread::sleep_for
+};
+
+struct DownloadFolders {
+    std::filesystem::path data_folder;  // looked into first
+    std::filesystem::path downloads;
+};
+
+// Polls both folders, the first look at once, until a file is selected; throws
+// std::runtime_error "Excel export download timed out!" once `timeout` has passed.
+std::filesystem::path wait_for_download(
+    const DownloadFolders& folders, std::vector<FileStamp> downloads_before_click,
+    DownloadClock clock = {}, std::chrono::milliseconds timeout = std::chrono::seconds(30),
+    std::chrono::milliseconds poll = std::chrono::milliseconds(500));
+
+}  // namespace harvest

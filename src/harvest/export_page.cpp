@@ -1,0 +1,24 @@
+#include "harvest/export_page.h"
+
+namespace harvest {
+
+const std::vector<std::string>& go_button_xpaths() {
+    static const std::vector<std::string> xpaths{
+        "//input[@id='btnGo' or @id='btnsubmit' or @type='submit']",
+        "//button[contains(., 'Go') or contains(., 'Submit')]",
+        "//input[@value='Go']",
+    };
+    return xpaths;
+}
+
+const std::string& export_button_xpath() {
+    static const std::string xpath =
+        "//input[@id='btnExport' or @id='btnexcel' or contains(@id, 'Export') or "
+        "contains(@id, 'Excel') or @value='Export to Excel' or contains(@value, 'Excel')]"
+        " | "
+        "//button[contains(@id, 'Export') or contains(@id, 'Excel') or "
+        "contains(text(), 'Excel') or contains(text(), 'Export')]";
+    return xpath;
+}
+
+}  // namespace harvest

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace harvest {
+
+// The report page's date inputs, Go button and export button.
+inline constexpr const char* from_date_xpath =
+    "//input[not(@type='hidden') and (@id='ctl00_ContentPlaceHolder1_txtDate' or "
+    "contains(@id, 'from') or contains(@id, 'From') or contains(@name, 'from') or "
+    "(contains(@class, 'datepicker') and not(contains(@class, 'datepicker1'))))]";
+inline constexpr const char* to_date_xpath =
+    "//input[not(@type='hidden') and (@id='ctl00_ContentPlaceHolder1_txtDate1' or "
+    "contains(@id, 'to') or contains(@id, 'To') or (contains(@name, 'to') and "
+    "not(contains(@name, 'token'))) or contains(@class, 'datepicker1'))]";
+
+const std::vector<std::string>& go_button_xpaths();
+// Both kinds of export button as one union, waited for as one.
+const std::string& export_button_xpath();
+
+inline constexpr int attempts_per_chunk = 3;
+
+}  // namespace harvest
