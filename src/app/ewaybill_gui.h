@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harvest/table_result.h"
+#include "login/flow_lock.h"
 
 class QApplication;
 class QWidget;
@@ -118,7 +119,7 @@ public:
     std::mutex captcha_image_mutex;
 
     // Panel actions drive the one browser one at a time, in press order.
-    std::mutex flow_mutex;
+    login::FlowLock flow_lock;
 
 private:
     LaunchOptions options_;

@@ -1,0 +1,164 @@
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+
+#include "app/ewaybill_gui.h"
+#include "app/pause.h"
+#include "login/captcha_image.h"
+#include "login/login_page.h"
+#include "portal/page_primitives.h"
+#include "webdriver/locator.h"
+#include "webdriver/session.h"
+#include "webdriver/wait.h"
+
+using webdriver::Locator;
+
+namespace {
+
+QImage capture_captcha(webdriver::Session& driver) {
+    const auto picture = driver.find(Locator::id(login::captcha_image_id));
+    return login::captcha_picture_from_png(driver.screenshot_png(picture));
+}
+
+bool same_size(const webdriver::Size& a, const webdriver::Size& b) {
+    return a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
+void EWaybillGUI::start_flow_reenter() {
+    try {
+        auto driver = login::require_session(*this);
+        webdriver::WebDriverWait(*driver, std::chrono::seconds(15))
+            .until(webdriver::presence_of_element_located(Locator::id(login::username_id)));
+        const auto user_field = driver->find(Locator::id(login::username_id));
+        const auto password_field = driver->find(Locator::id(login::password_id));
+        portal::safe_fill(*driver, user_field, username);
+        portal::safe_fill(*driver, password_field, password);
+    } catch (const std::exception& e) {
+        spdlog::error("Re-fill failed: {}", e.what());
+        updateStatus("Failed to reload login inputs.");
+        return;
+    }
+    load_and_show_captcha();
+}
+
+void EWaybillGUI::load_and_show_captcha() {
+    try {
+        auto driver = login::require_session(*this);
+        QImage picture = capture_captcha(*driver);
+        {
+            std::lock_guard lock(captcha_image_mutex);
+            _captcha_tk = picture;
+        }
+        safe_after(0, [this, picture] { show_captcha_ui(picture); });
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to load captcha image: {}", e.what());
+        updateStatus("Failed to get captcha from page.");
+    }
+}
+
+void EWaybillGUI::refresh_captcha() {
+    updateStatus("Refreshing captcha...");
+    try {
+        auto driver = login::require_session(*this);
+        const auto old_picture = driver->find(Locator::id(login::captcha_image_id));
+        const webdriver::Size old_size = driver->size(old_picture);
+        driver->execute_script(login::captcha_reload_script);
+        webdriver::WebDriverWait(*driver, std::chrono::seconds(10))
+            .until(webdriver::BoolCondition([old_size](webdriver::Session& session) {
+                const auto picture = session.find(Locator::id(login::captcha_image_id));
+                if (!same_size(session.size(picture), old_size)) {
+                    return true;
+                }
+                return session.execute_script(login::captcha_complete_script) == true;
+            }));
+        pause(1);
+        QImage picture = capture_captcha(*driver);
+        {
+            std::lock_guard lock(captcha_image_mutex);
+            _captcha_tk = std::move(picture);
+        }
+        safe_after(0, [this] { _update_captcha_image(); });
+        updateStatus("Captcha refreshed. Please enter the captcha...");
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to refresh captcha: {}", e.what());
+        updateStatus("Failed to refresh captcha.");
+    }
+}
+
+void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
+    updateStatus("Submitting login credentials...");
+    safe_after(0, [this] { clear_captcha_ui(); });
+    try {
+        auto driver = login::require_session(*this);
+        portal::accept_open_alert(*driver);
+
+        const auto captcha_field = driver->find(Locator::id(login::captcha_input_id));
+        driver->clear(captcha_field);
+        driver->send_keys(captcha_field, captcha_text);
+        driver->click(driver->find(Locator::id(login::login_button_id)));
+        pause(4);
+
+        // The portal's answer may be an alert; reading it must not end the step.
+        try {
+            const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
+            if (alert.text) {
+                spdlog::warn("Browser alert detected: {}", *alert.text);
+                const std::string lowered = portal::lower(*alert.text);
+                if (login::contains(lowered, "otp") || login::contains(lowered, "sent")) {
+                    updateStatus(*alert.text);
+                    pause(1);
+                } else {
+                    updateStatus("Login failed: " + *alert.text);
+                    pause(2);
+                    driver->navigate(EWAYBILL_LOGIN_URL);
+                    pause(3);
+                    start_flow_reenter();
+                    return;
+                }
+            }
+        } catch (const std::exception&) {
+        }
+
+        std::string address = portal::lower(driver->current_url());
+        if (login::is_two_factor_address(address)) {
+            handle_mandatory_2fa();
+            address = portal::lower(driver->current_url());
+        }
+
+        const bool otp_field_present =
+            !driver->find_all(Locator::xpath(login::otp_field_xpath)).empty();
+        if (otp_field_present || login::contains(address, "otp")) {
+            updateProgressBar(40);
+            safe_after(0, [this] { show_otp_ui(); });
+            return;
+        }
+
+        if (portal::is_logged_in_page(*driver, address, portal::LoggedInCheck::after_captcha)) {
+            updateProgressBar(60);
+            if (login::contains(address, "reports")) {
+                driver->navigate(EWAYBILL_MAINMENU_URL);
+                pause(2);
+            }
+            run_report_download();
+            return;
+        }
+
+        spdlog::warn("Still on login page, re-attempting captcha...");
+        updateStatus("Login failed. Reloading captcha...");
+        driver->navigate(EWAYBILL_LOGIN_URL);
+        pause(3);
+        start_flow_reenter();
+    } catch (const std::exception& e) {
+        spdlog::error("Error during captcha submission: {}", e.what());
+        updateStatus("Error during login submit. Reloading...");
+        try {
+            login::require_session(*this)->navigate(EWAYBILL_LOGIN_URL);
+            pause(3);
+            start_flow_reenter();
+        } catch (const std::exception&) {
+            // The flow stops here with the status above.
+        }
+    }
+}

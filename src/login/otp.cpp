@@ -1,0 +1,79 @@
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/ewaybill_gui.h"
+#include "app/pause.h"
+#include "login/login_page.h"
+#include "portal/page_primitives.h"
+#include "webdriver/locator.h"
+#include "webdriver/session.h"
+
+using webdriver::Locator;
+
+namespace {
+
+bool is_blank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// The element under `id`, or else the first match of `fallback_xpath`.
+webdriver::ElementRef find_by_id_or_xpath(webdriver::Session& driver, const char* id,
+                                          const char* fallback_xpath) {
+    try {
+        return driver.find(Locator::id(id));
+    } catch (const std::exception&) {
+        return driver.find(Locator::xpath(fallback_xpath));
+    }
+}
+
+}  // namespace
+
+void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
+    updateStatus("Submitting OTP...");
+    safe_after(0, [this] { clear_otp_ui(); });
+    try {
+        auto driver = login::require_session(*this);
+
+        // Nothing to send when the portal let the user in without one.
+        if (is_blank(otp_text) &&
+            portal::is_logged_in_page(*driver, portal::LoggedInCheck::blank_otp)) {
+            updateProgressBar(60);
+            run_report_download();
+            return;
+        }
+
+        const auto otp_field =
+            find_by_id_or_xpath(*driver, login::otp_input_id, login::otp_field_xpath);
+        driver->clear(otp_field);
+        driver->send_keys(otp_field, otp_text);
+        driver->click(find_by_id_or_xpath(*driver, login::otp_submit_id, login::otp_submit_xpath));
+        pause(5);
+
+        std::string address = portal::lower(driver->current_url());
+        if (login::is_two_factor_address(address)) {
+            handle_mandatory_2fa();
+            address = portal::lower(driver->current_url());
+        }
+
+        if (portal::is_logged_in_page(*driver, address, portal::LoggedInCheck::after_otp)) {
+            updateProgressBar(60);
+            if (login::contains(address, "reports")) {
+                driver->navigate(EWAYBILL_MAINMENU_URL);
+                pause(2);
+            }
+            run_report_download();
+            return;
+        }
+
+        updateStatus("OTP Verification Failed! Reloading...");
+        pause(2);
+        driver->navigate(EWAYBILL_LOGIN_URL);
+        start_flow();
+    } catch (const std::exception& e) {
+        spdlog::error("Error during OTP submission: {}", e.what());
+        updateStatus("Error during OTP submit.");
+    }
+}

@@ -1,0 +1,74 @@
+#include "login/panel_widgets.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace login {
+
+namespace {
+
+const QColor panel_background("#ADD8E6");
+
+// QLineEdit keeps a fixed 2-pixel margin between its frame and its text.
+constexpr int line_edit_text_margin = 2;
+
+}  // namespace
+
+QFont panel_font(int point_size) {
+    QFont font("Helvetica", point_size);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QLabel* make_panel_label(QWidget* window, const char* object_name, const QString& text,
+                         int point_size) {
+    auto* label = new QLabel(text, window);
+    label->setObjectName(object_name);
+    if (point_size > 0) {
+        label->setFont(panel_font(point_size));
+    }
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, panel_background);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+    label->adjustSize();
+    return label;
+}
+
+int entry_width_for_chars(const QLineEdit& entry, int chars) {
+    const QFontMetrics metrics(entry.font());
+    QStyleOptionFrame option;
+    option.initFrom(&entry);
+    option.lineWidth = entry.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &entry);
+    const QSize text_area(metrics.averageCharWidth() * chars + 2 * line_edit_text_margin,
+                          entry.sizeHint().height());
+    return entry.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text_area, &entry).width();
+}
+
+QLineEdit* make_panel_entry(QWidget* window, const char* object_name, int point_size,
+                            int width_chars) {
+    auto* entry = new QLineEdit(window);
+    entry->setObjectName(object_name);
+    entry->setFont(panel_font(point_size));
+    const QSize natural = entry->sizeHint();
+    const int width =
+        width_chars > 0 ? entry_width_for_chars(*entry, width_chars) : natural.width();
+    entry->resize(width, natural.height());
+    return entry;
+}
+
+QPushButton* make_panel_button(QWidget* window, const char* object_name, const QString& text,
+                               int point_size) {
+    auto* button = new QPushButton(text, window);
+    button->setObjectName(object_name);
+    button->setFont(panel_font(point_size));
+    button->adjustSize();
+    return button;
+}
+
+}  // namespace login
