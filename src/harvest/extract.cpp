@@ -1,0 +1,133 @@
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/ewaybill_gui.h"
+#include "app/pause.h"
+#include "harvest/alert_verdict.h"
+#include "harvest/download_wait.h"
+#include "harvest/export_page.h"
+#include "harvest/export_reader.h"
+#include "platform/home_folder.h"
+#include "portal/page_primitives.h"
+#include "webdriver/session.h"
+#include "webdriver/wait.h"
+
+namespace fs = std::filesystem;
+using harvest::TableResult;
+
+namespace {
+
+using std::chrono::seconds;
+
+webdriver::ElementRef wait_present(webdriver::Session& driver, const char* xpath) {
+    return webdriver::WebDriverWait(driver, seconds(10))
+        .until(webdriver::presence_of_element_located(webdriver::Locator::xpath(xpath)));
+}
+
+// Old exports in the data folder would be taken for the new one; one that cannot be
+// deleted stays where it is.
+void clear_old_exports(const fs::path& data_folder) {
+    std::error_code ignored;
+    for (const auto& file : harvest::look_into(data_folder).exports) {
+        fs::remove(file.path, ignored);
+    }
+}
+
+// Clicks the export button and answers the file it produced.
+fs::path export_and_download(webdriver::Session& driver, const harvest::DownloadFolders& folders) {
+    const auto button = webdriver::WebDriverWait(driver, seconds(10))
+                            .until(webdriver::element_to_be_clickable(
+                                webdriver::Locator::xpath(harvest::export_button_xpath())));
+    driver.execute_script(portal::scroll_into_view_script,
+                          nlohmann::json::array({webdriver::Session::element_arg(button)}));
+    pause(0.3);
+    // Files already in ~/Downloads belong to the user, not to this click.
+    std::vector<harvest::FileStamp> before = harvest::look_into(folders.downloads).exports;
+    driver.click(button);
+    spdlog::info("Clicked 'Export to Excel' button. Waiting for download...");
+    return harvest::wait_for_download(folders, std::move(before));
+}
+
+}  // namespace
+
+TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
+                                            const std::string& end_dt) {
+    const harvest::DownloadFolders folders{output_dir, platform::home_folder() / "Downloads"};
+    auto shut_down = [this] { safe_after(0, [this] { close_window(); }); };
+
+    for (int n = 1; n <= harvest::attempts_per_chunk; ++n) {
+        const auto driver = session();
+        if (driver) {
+            const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
+            if (alert.text) {
+                spdlog::warn("Dismissed unexpected alert at start of attempt {}: {}", n,
+                             *alert.text);
+                pause(1);
+            } else if (portal::is_unreachable_browser(alert.error)) {
+                spdlog::critical("Chrome unreachable. Closing application.");
+                shut_down();
+                return TableResult::no_record();
+            }
+        }
+        try {
+            if (!driver) {
+                throw std::runtime_error("No browser session");
+            }
+            const auto from_field = wait_present(*driver, harvest::from_date_xpath);
+            const auto to_field = wait_present(*driver, harvest::to_date_xpath);
+            portal::safe_fill(*driver, from_field, start_dt, true);
+            portal::safe_fill(*driver, to_field, end_dt, true);
+            portal::find_and_click(*driver, harvest::go_button_xpaths(), 10);
+            pause(4);
+
+            const portal::AlertAnswer answer = portal::accept_open_alert(*driver);
+            if (answer.text) {
+                spdlog::warn("Alert detected after clicking Go (attempt {}): {}", n, *answer.text);
+                const auto verdict = harvest::classify_alert_after_go(*answer.text);
+                if (verdict == harvest::AlertVerdict::no_record) {
+                    spdlog::info("No records found alert. Aborting extraction for this period.");
+                    return TableResult::no_record();
+                }
+                if (verdict == harvest::AlertVerdict::retry_range) {
+                    spdlog::info("Retrying date inputs...");
+                    pause(1);
+                    continue;
+                }
+            } else if (portal::is_unreachable_browser(answer.error)) {
+                spdlog::critical("Chrome unreachable. Closing application.");
+                shut_down();
+                return TableResult::no_record();
+            }
+
+            clear_old_exports(folders.data_folder);
+            const fs::path file = export_and_download(*driver, folders);
+            spdlog::info("Successfully downloaded Excel file: {}", file.string());
+            TableResult table = harvest::read_export_file(file);
+            std::error_code ignored;
+            fs::remove(file, ignored);
+            return table;
+        } catch (const std::exception& error) {
+            spdlog::error("Error extracting table details (attempt {}): {}", n, error.what());
+            if (portal::is_unreachable_browser(error.what())) {
+                spdlog::critical("Chrome is unreachable. Closing application.");
+                shut_down();
+                return TableResult{};
+            }
+            if (driver) {
+                const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
+                if (alert.text) {
+                    spdlog::warn("Handled alert in exception block (attempt {}): {}", n,
+                                 *alert.text);
+                    pause(1);
+                }
+            }
+        }
+    }
+    // Every attempt failed or had its date range refused.
+    return TableResult::failed();
+}
