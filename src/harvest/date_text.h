@@ -1,0 +1,15 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace harvest {
+
+// "DD/MM/YYYY" with one- or two-digit day and month and a four-digit year; nothing else.
+std::optional<std::chrono::year_month_day> parse_date_text(const std::string& text);
+
+// Zero-padded "DD/MM/YYYY".
+std::string format_date_text(std::chrono::year_month_day date);
+
+}  // namespace harvest

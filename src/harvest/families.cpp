@@ -1,0 +1,34 @@
+#include "harvest/families.h"
+
+#include "harvest/white_space.h"
+
+namespace harvest {
+
+std::vector<std::string> choose_families(const std::string& module_name,
+                                         const std::string& username, const std::string& password,
+                                         const std::string& from_date_str,
+                                         const std::string& to_date_str) {
+    std::vector<std::string> all{"outward", "inward", "others"};
+    if (module_name.empty() || username.empty() || password.empty() || from_date_str.empty() ||
+        to_date_str.empty()) {
+        return all;
+    }
+    std::string name{trim_white_space(module_name)};
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (name.find("outward") != std::string::npos) {
+        return {"outward"};
+    }
+    if (name.find("inward") != std::string::npos) {
+        return {"inward"};
+    }
+    if (name.find("other") != std::string::npos) {
+        return {"others"};
+    }
+    return all;
+}
+
+}  // namespace harvest

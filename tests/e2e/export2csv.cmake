@@ -1,0 +1,20 @@
+# ewaybill-export2csv on saved exports: the merged CSV bytes, and a missing file.
+set(_exports ${CMAKE_SOURCE_DIR}/tests/data/exports)
+add_test(NAME export2csv_merges_exports
+    COMMAND ${CMAKE_COMMAND}
+        -DTOOL=$<TARGET_FILE:ewaybill-export2csv>
+        -DWORK=${CMAKE_CURRENT_BINARY_DIR}/export2csv_merge
+        -DEXPECTED=${_exports}/merged.csv
+        "-DINPUTS=${_exports}/header_only.xls;${_exports}/chunk1.xls;${_exports}/empty.xls;${_exports}/chunk2.xls"
+        -DEXPECT_STATUS=0
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/check.cmake)
+add_test(NAME export2csv_refuses_missing_file
+    COMMAND ${CMAKE_COMMAND}
+        -DTOOL=$<TARGET_FILE:ewaybill-export2csv>
+        -DWORK=${CMAKE_CURRENT_BINARY_DIR}/export2csv_missing
+        "-DINPUTS=${_exports}/chunk1.xls;${_exports}/no_such_export.xls"
+        -DEXPECT_STATUS=1
+        -DEXPECT_ERROR=no_such_export.xls
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/check.cmake)
+set_tests_properties(export2csv_merges_exports export2csv_refuses_missing_file
+    PROPERTIES LABELS e2e)

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "harvest/csv_writer.h"
+#include "harvest/families.h"
+#include "harvest/family_merge.h"
+#include "harvest/harvest_progress.h"
+
+namespace harvest {
+namespace {
+
+using Families = std::vector<std::string>;
+
+struct FamilyCase {
+    const char* module;
+    const char* username;
+    const char* password;
+    Families expected;
+};
+
+TEST(ChooseFamilies, FollowsTheModuleNameWhenEveryValueIsGiven) {
+    const Families all{"outward", "inward", "others"};
+    const FamilyCase cases[] = {
+        {"Inward", "user", "pw", {"inward"}},
+        {"outward inward", "user", "pw", {"outward"}},
+        {"Other", "user", "pw", {"others"}},
+        {"OTHERS", "user", "pw", {"others"}},
+        {"  OutWard\t", "user", "pw", {"outward"}},
+        {"\xC2\xA0inward\xE3\x80\x80", "user", "pw", {"inward"}},
+        {"all", "user", "pw", all},
+        {"", "user", "pw", all},
+        {"outward", "user", "", all},
+        {"outward", "", "pw", all},
+        {"   ", "user", "pw", all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        EXPECT_EQ(choose_families(c.module, c.username, c.password, "01/04/2024", "05/04/2024"),
+                  c.expected);
+    }
+    EXPECT_EQ(choose_families("inward", "user", "pw", "", "05/04/2024"), all);
+    EXPECT_EQ(choose_families("inward", "user", "pw", "01/04/2024", ""), all);
+}
+
+struct ProgressCase {
+    const char* name;
+    std::size_t families;
+    std::size_t chunks;
+    std::vector<int> bars;  // after each advance
+};
+
+class Progress : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(Progress, ShowsTheTruncatedRunningSum) {
+    const auto& c = GetParam();
+    HarvestProgress progress(c.families, c.chunks);
+    EXPECT_EQ(progress.bar_value(), 60);
+    std::vector<int> bars;
+    for (std::size_t i = 0; i < c.bars.size(); ++i) {
+        progress.advance();
+        bars.push_back(progress.bar_value());
+    }
+    EXPECT_EQ(bars, c.bars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Progress,
+    testing::Values(
+        ProgressCase{"three_families_three_chunks", 3, 3, {64, 68, 73, 77, 82, 86, 91, 95, 99}},
+        ProgressCase{"one_family_two_chunks", 1, 2, {80, 100}},
+        ProgressCase{"one_family_three_chunks", 1, 3, {73, 86, 99}},
+        ProgressCase{"no_chunks_steps_forty", 3, 0, {100}}),
+    [](const testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
+
+TEST(ProgressValue, StaysBelowOneHundredAfterNineSteps) {
+    HarvestProgress progress(3, 3);
+    for (int i = 0; i < 9; ++i) {
+        progress.advance();
+    }
+    EXPECT_LT(progress.value(), 100.0);
+    EXPECT_DOUBLE_EQ(progress.value(), 100.0);
+}
+
+TableResult table(Row header, std::vector<Row> rows) {
+    return {TableResult::Kind::table, std::move(header), std::move(rows)};
+}
+
+TEST(FamilyMerge, TakesHeadersFromTheFirstChunkWithDataRows) {
+    FamilyMerge merge;
+    merge.add(TableResult::no_record());
+    merge.add(TableResult::failed());
+    merge.add(TableResult{});
+    merge.add(table({"Only", "Header"}, {}));
+    EXPECT_FALSE(merge.has_rows());
+    EXPECT_TRUE(merge.header().empty());
+    merge.add(table({"A", "B"}, {{"1", "2"}, {"3"}}));
+    merge.add(table({"X", "Y"}, {{"4", "5", "6"}}));
+    EXPECT_EQ(merge.header(), (Row{"A", "B"}));
+    EXPECT_EQ(merge.rows(), (std::vector<Row>{{"1", "2"}, {"3"}, {"4", "5", "6"}}));
+}
+
+std::string csv_bytes(const Row& header, const std::vector<Row>& rows) {
+    std::ostringstream out;
+    write_csv(out, header, rows);
+    return out.str();
+}
+
+TEST(CsvWriter, WritesTheExampleBytes) {
+    const std::string expected =
+        "\xEF\xBB\xBF"
+        "sep=,\n"
+        "A,B\r\n"
+        "\"1,5\",\"x\"\"y\"\r\n";
+    EXPECT_EQ(csv_bytes({"A", "B"}, {{"1,5", "x\"y"}}), expected);
+}
+
+TEST(CsvWriter, QuotesOnlyCellsThatNeedIt) {
+    struct Case {
+        const char* cell;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"two  blanks", "two  blanks"},
+        {"semi;colon", "semi;colon"},
+        {"it's", "it's"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"\"", "\"\"\"\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"lf\nhere", "\"lf\nhere\""},
+        {"tab\there", "tab\there"},
+        {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(csv_bytes({}, {{c.cell}}),
+                  std::string("\xEF\xBB\xBFsep=,\n") + c.written + "\r\n");
+    }
+}
+
+TEST(CsvWriter, KeepsEachRowsOwnWidth) {
+    EXPECT_EQ(csv_bytes({"A", "B", "C"}, {{"1"}, {"1", "2", "3", "4"}, {"", ""}}),
+              "\xEF\xBB\xBFsep=,\nA,B,C\r\n1\r\n1,2,3,4\r\n,\r\n");
+}
+
+class CsvFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("harvest_csv_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    static std::string read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            result.push_back(entry.path().filename().string());
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(CsvFile, ReplacesAnOlderLongerFileWhole) {
+    const auto path = dir_ / csv_file_name("outward");
+    EXPECT_EQ(path.filename(), "ewaybill_outward.csv");
+    std::ofstream(path) << std::string(1000, 'z');
+    write_csv_file(path, {"A"}, {{"1"}});
+    EXPECT_EQ(read(path), "\xEF\xBB\xBFsep=,\nA\r\n1\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"ewaybill_outward.csv"}));
+}
+
+TEST_F(CsvFile, FailureReachesTheCallerAndLeavesNoTemporaryFile) {
+    // A folder in the way of the target cannot be replaced by a file.
+    const auto path = dir_ / "ewaybill_inward.csv";
+    std::filesystem::create_directories(path);
+    std::ofstream(path / "keep") << "old";
+    EXPECT_THROW(write_csv_file(path, {"A"}, {{"1"}}), std::runtime_error);
+    EXPECT_EQ(read(path / "keep"), "old");
+    EXPECT_EQ(names(), (std::vector<std::string>{"ewaybill_inward.csv"}));
+}
+
+TEST_F(CsvFile, MissingFolderIsAnErrorNamingThePath) {
+    const auto path = dir_ / "absent" / "ewaybill_others.csv";
+    try {
+        write_csv_file(path, {"A"}, {{"1"}});
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace harvest
