@@ -1,0 +1,261 @@
+// The portal simulator's report data: the rows it serves and the texts a reader must get back.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "report_data.h"
+#include "scenario.h"
+#include "sim_date.h"
+
+namespace portal_sim {
+namespace {
+
+using std::chrono::days;
+using std::chrono::sys_days;
+
+sys_days date(const std::string& text) {
+    auto d = parse_sim_date(text);
+    EXPECT_TRUE(d.has_value()) << text;
+    return d.value_or(sys_days{});
+}
+
+// Decodes an export the way a table reader would, independently of the generator's own texts.
+std::string decode_cell(std::string html) {
+    html = std::regex_replace(html, std::regex("<[^>]*>"), "");
+    std::string out;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html[i] != '&') {
+            out += html[i];
+            continue;
+        }
+        const auto semi = html.find(';', i);
+        const std::string name = html.substr(i + 1, semi - i - 1);
+        static const std::map<std::string, std::string> named = {
+            {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"nbsp", "\u00A0"}};
+        if (name == "#39") {
+            out += "'";
+        } else if (name == "#8377") {
+            out += "\u20B9";
+        } else {
+            out += named.at(name);
+        }
+        i = semi;
+    }
+    return clean_cell_text(out);
+}
+
+std::vector<std::vector<std::string>> decode_export(const std::string& document) {
+    std::vector<std::vector<std::string>> rows;
+    const std::regex row_re("<tr>([\\s\\S]*?)</tr>");
+    const std::regex cell_re("<t[dh][^>]*>([\\s\\S]*?)</t[dh]>");
+    for (std::sregex_iterator r(document.begin(), document.end(), row_re), end; r != end; ++r) {
+        const std::string row_html = (*r)[1];
+        std::vector<std::string> cells;
+        for (std::sregex_iterator c(row_html.begin(), row_html.end(), cell_re); c != end; ++c) {
+            cells.push_back(decode_cell((*c)[1]));
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+Scenario scenario_with_seed(std::uint64_t seed) {
+    Scenario s;
+    s.seed = seed;
+    s.rows_min = 2;
+    s.rows_max = 5;
+    return s;
+}
+
+std::vector<std::string> texts(const Row& row) {
+    std::vector<std::string> out;
+    for (const auto& c : row) {
+        out.push_back(c.text);
+    }
+    return out;
+}
+
+TEST(PortalSimRows, SameSeedFamilyAndDayGiveTheSameRowsAndOthersDiffer) {
+    const Scenario a = scenario_with_seed(7);
+    const sys_days day = date("10/04/2024");
+    const auto first = rows_for_date(a, Family::outward, day);
+    const auto again = rows_for_date(a, Family::outward, day);
+    ASSERT_EQ(first.size(), again.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(texts(first[i]), texts(again[i]));
+    }
+    const auto other_seed = rows_for_date(scenario_with_seed(8), Family::outward, day);
+    const auto other_family = rows_for_date(a, Family::inward, day);
+    const auto other_day = rows_for_date(a, Family::outward, day + days{1});
+    EXPECT_NE(texts(first[0]), texts(other_seed[0]));
+    EXPECT_NE(texts(first[0]), texts(other_family[0]));
+    EXPECT_NE(texts(first[0]), texts(other_day[0]));
+}
+
+TEST(PortalSimRows, CountsStayWithinBoundsAndEmptyDatesHaveNone) {
+    Scenario s = scenario_with_seed(3);
+    s.empty_dates = {{Family::inward, date("02/04/2024")}, {std::nullopt, date("05/04/2024")}};
+    std::set<std::size_t> counts;
+    for (auto day = date("01/04/2024"); day <= date("30/04/2024"); day += days{1}) {
+        for (Family f : {Family::outward, Family::inward, Family::others}) {
+            const auto rows = rows_for_date(s, f, day);
+            const bool empty =
+                day == date("05/04/2024") || (f == Family::inward && day == date("02/04/2024"));
+            if (empty) {
+                EXPECT_TRUE(rows.empty()) << format_sim_date(day) << " " << family_name(f);
+                continue;
+            }
+            EXPECT_GE(rows.size(), 2u);
+            EXPECT_LE(rows.size(), 5u);
+            counts.insert(rows.size());
+            for (const auto& row : rows) {
+                EXPECT_EQ(row.size(), report_header(f).size());
+            }
+        }
+    }
+    EXPECT_GT(counts.size(), 1u) << "row counts never vary";
+}
+
+TEST(PortalSimRows, EveryDayWithRowsCarriesTheAwkwardCells) {
+    const Scenario s = scenario_with_seed(11);
+    for (auto day = date("28/02/2024"); day <= date("03/03/2024"); day += days{1}) {
+        const auto table = report_for_range(s, Family::others, day, day);
+        std::string html;
+        std::string text;
+        bool nbsp_only_cell = false;
+        for (const auto& row : table.rows) {
+            for (const auto& cell : row) {
+                html += cell.html + "\x1f";
+                text += cell.text + "\x1f";
+                nbsp_only_cell |= cell.html == "&nbsp;" && cell.text.empty();
+            }
+        }
+        EXPECT_NE(text.find(','), std::string::npos);
+        EXPECT_NE(text.find('"'), std::string::npos);
+        EXPECT_NE(text.find("\u20B9"), std::string::npos);
+        EXPECT_NE(html.find('\n'), std::string::npos) << "no line break inside a cell";
+        EXPECT_TRUE(nbsp_only_cell);
+        EXPECT_EQ(text.find('\n'), std::string::npos) << "expected texts keep a line break";
+    }
+    // Devanagari comes from the random picks, so look across a longer range.
+    const auto month = report_for_range(s, Family::outward, date("01/04/2024"), date("30/04/2024"));
+    bool devanagari = false;
+    for (const auto& row : month.rows) {
+        for (const auto& cell : row) {
+            devanagari |= cell.text.find("\xE0\xA4") != std::string::npos;  // U+0900 block
+        }
+    }
+    EXPECT_TRUE(devanagari);
+}
+
+TEST(PortalSimRows, ExportDecodesToTheHeaderAndTheExpectedTexts) {
+    const Scenario s = scenario_with_seed(5);
+    for (Family f : {Family::outward, Family::inward, Family::others}) {
+        const auto table = report_for_range(s, f, date("30/12/2023"), date("03/01/2024"));
+        ASSERT_FALSE(table.rows.empty());
+        const auto decoded = decode_export(export_document(table));
+        ASSERT_EQ(decoded.size(), table.rows.size() + 1);
+        EXPECT_EQ(decoded[0], table.header);
+        for (std::size_t i = 0; i < table.rows.size(); ++i) {
+            EXPECT_EQ(decoded[i + 1], texts(table.rows[i])) << "row " << i;
+        }
+    }
+}
+
+TEST(PortalSimRows, HeaderOnlyExportHasOneRow) {
+    const ReportTable table{report_header(Family::inward), {}};
+    const auto decoded = decode_export(export_document(table));
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(decoded[0], table.header);
+}
+
+TEST(PortalSimCells, CleaningBlanksLineEndsAndTrimsUnicodeWhiteSpace) {
+    const struct {
+        const char* name;
+        std::string raw;
+        std::string clean;
+    } cases[] = {
+        {"CR LF is one blank", "Mumbai,\r\nMaharashtra", "Mumbai, Maharashtra"},
+        {"lone CR and LF", "a\rb\nc", "a b c"},
+        {"tabs become blanks, inner runs stay", "a\t\tb  c", "a  b  c"},
+        {"no-break spaces trimmed", "\u00A0Returned\u00A0", "Returned"},
+        {"ideographic and em spaces trimmed", "\u3000x\u2003", "x"},
+        {"zero-width space is kept", "\u200Bx", "\u200Bx"},
+        {"only white space", " \u00A0\t ", ""},
+        {"Devanagari untouched", " राम ", "राम"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clean_cell_text(c.raw), c.clean) << c.name;
+    }
+}
+
+TEST(PortalSimDates, ParsesRealCalendarDatesOnly) {
+    const struct {
+        const char* text;
+        bool ok;
+        const char* formatted;
+    } cases[] = {
+        {"01/04/2024", true, "01/04/2024"}, {"1/4/2024", true, "01/04/2024"},
+        {"29/02/2024", true, "29/02/2024"}, {"29/02/2023", false, ""},
+        {"31/04/2024", false, ""},          {"2024/04/01", false, ""},
+        {"01-04-2024", false, ""},          {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        const auto d = parse_sim_date(c.text);
+        EXPECT_EQ(d.has_value(), c.ok) << c.text;
+        if (d) {
+            EXPECT_EQ(format_sim_date(*d), c.formatted);
+        }
+    }
+}
+
+TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
+    const auto s = scenario_from_json(nlohmann::json::parse(R"({
+        "seed": 9, "otp": false, "reject_first_otp": true, "two_factor": "sms",
+        "rows_min": 0, "rows_max": 2, "download_delay_ms": 1500,
+        "empty_dates": ["03/04/2024", {"family": "inward", "date": "04/04/2024"}],
+        "range_alert_once": [{"family": "outward", "from": "01/04/2024", "to": "05/04/2024"}],
+        "export_never": [{"from": "06/04/2024", "to": "10/04/2024"}],
+        "header_only_ranges": [{"family": "others", "from": "11/04/2024", "to": "12/04/2024"}],
+        "singular_others_menu": true, "hidden_reports_decoy": true})"));
+    EXPECT_EQ(s.seed, 9u);
+    EXPECT_FALSE(s.otp);
+    EXPECT_TRUE(s.reject_first_otp);
+    EXPECT_EQ(s.two_factor, TwoFactor::sms);
+    EXPECT_EQ(s.download_delay_ms, 1500);
+    EXPECT_TRUE(s.is_empty_date(Family::others, date("03/04/2024")));
+    EXPECT_TRUE(s.is_empty_date(Family::inward, date("04/04/2024")));
+    EXPECT_FALSE(s.is_empty_date(Family::outward, date("04/04/2024")));
+    ASSERT_EQ(s.range_alert_once.size(), 1u);
+    EXPECT_TRUE(
+        s.range_alert_once[0].matches(Family::outward, date("01/04/2024"), date("05/04/2024")));
+    EXPECT_FALSE(
+        s.range_alert_once[0].matches(Family::inward, date("01/04/2024"), date("05/04/2024")));
+    EXPECT_TRUE(s.export_never[0].matches(Family::others, date("06/04/2024"), date("10/04/2024")));
+    EXPECT_FALSE(s.export_never[0].matches(Family::others, date("06/04/2024"), date("09/04/2024")));
+    EXPECT_TRUE(s.singular_others_menu);
+    EXPECT_TRUE(s.hidden_reports_decoy);
+
+    for (const char* bad :
+         {R"({"colour": 1})", R"({"two_factor": "email"})", R"({"rows_min": 3, "rows_max": 2})",
+          R"({"empty_dates": ["31/04/2024"]})",
+          R"({"export_never": [{"family": "all", "from": "01/04/2024",
+                                                  "to": "02/04/2024"}]})"}) {
+        EXPECT_ANY_THROW(scenario_from_json(nlohmann::json::parse(bad))) << bad;
+    }
+}
+
+TEST(PortalSimScenario, MenuIdsMatchTheFamilies) {
+    EXPECT_EQ(family_page_id(Family::outward), 3);
+    EXPECT_EQ(family_page_id(Family::inward), 1);
+    EXPECT_EQ(family_page_id(Family::others), 2);
+    for (Family f : {Family::outward, Family::inward, Family::others}) {
+        EXPECT_EQ(family_from_page_id(family_page_id(f)), f);
+        EXPECT_EQ(family_from_name(family_name(f)), f);
+    }
+    EXPECT_FALSE(family_from_page_id(4).has_value());
+}
+
+}  // namespace
+}  // namespace portal_sim

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "report_data.h"
+#include "scenario.h"
+
+namespace portal_sim {
+
+// The portal's pages, shaped like the ASP.NET WebForms site: ids, menus and
+// alerts where a browser-driving client looks for them. No page but the main
+// menu and the report pages carries the word "Reports" in any text.
+
+std::string home_page();
+std::string login_page(const std::string& alert);
+std::string otp_page(bool sent_alert, const std::string& error);
+std::string mandatory_2fa_page();
+std::string sms_2fa_page();
+std::string main_menu_page(const Scenario& scenario, const std::string& user);
+
+struct ReportView {
+    Family family = Family::outward;
+    std::string from_text;
+    std::string to_text;
+    std::optional<ReportTable> grid;  // shown after a good Go
+    std::string view_state;
+    std::string alert;
+};
+std::string report_page(const ReportView& view);
+
+std::string alert_script(const std::string& message);
+
+}  // namespace portal_sim

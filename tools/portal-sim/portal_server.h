@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "scenario.h"
+
+namespace portal_sim {
+
+// The simulated portal: its pages, the session that keeps a login, and the
+// /__control/ endpoints that tests read the captcha, the OTP and the expected
+// rows from. Binds to 127.0.0.1 only.
+class PortalServer {
+  public:
+    using CaptchaPainter = std::function<std::string(const std::string& text, std::uint64_t)>;
+
+    PortalServer(Scenario scenario, CaptchaPainter painter, std::string script_dir);
+
+    // Binds 127.0.0.1:port (0 picks a free port); answers the port, or -1.
+    int bind(int port);
+    // Serves until stop(); blocks.
+    bool listen();
+    void stop();
+
+  private:
+    enum class Stage { anonymous, otp, two_factor, logged_in };
+
+    struct Session {
+        Stage stage = Stage::anonymous;
+        std::string captcha;
+        bool otp_alert_pending = false;
+        std::string user;
+    };
+
+    using Form = std::map<std::string, std::string>;
+
+    void add_routes();
+    void get(const std::string& path, httplib::Server::Handler handler);
+    void post(const std::string& path, httplib::Server::Handler handler);
+
+    Session& session_for(const httplib::Request& req, httplib::Response& res);
+    void new_captcha(Session& session);
+    void after_authentication(Session& session, httplib::Response& res);
+    void event(nlohmann::json record);
+
+    void login_submit(const httplib::Request& req, httplib::Response& res);
+    void otp_submit(const httplib::Request& req, httplib::Response& res);
+    void report_get(const httplib::Request& req, httplib::Response& res);
+    void report_post(const httplib::Request& req, httplib::Response& res);
+    void export_report(Family family, const Form& form, httplib::Response& res);
+    void control_expected(const httplib::Request& req, httplib::Response& res);
+
+    static Form parse_form(const std::string& body);
+    static void send_html(httplib::Response& res, const std::string& html);
+
+    Scenario scenario_;
+    CaptchaPainter painter_;
+    std::string script_dir_;
+    httplib::Server server_;
+
+    std::mutex mutex_;
+    std::map<std::string, Session> sessions_;
+    std::mt19937_64 random_;
+    std::string last_captcha_;
+    std::string current_otp_;
+    bool first_otp_rejected_ = false;
+    std::set<std::string> range_alerts_given_;
+    nlohmann::json requests_ = nlohmann::json::array();
+    nlohmann::json events_ = nlohmann::json::array();
+};
+
+}  // namespace portal_sim

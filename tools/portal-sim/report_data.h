@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace portal_sim {
+
+// One grid cell: the markup the portal writes, and the text a reader of the
+// export should end up with (references decoded, nested tags dropped, line
+// breaks and tabs blanked, white space trimmed).
+struct Cell {
+    std::string html;
+    std::string text;
+};
+
+using Row = std::vector<Cell>;
+
+struct ReportTable {
+    std::vector<std::string> header;
+    std::vector<Row> rows;
+};
+
+std::vector<std::string> report_header(Family family);
+
+// Rows of one family and day; the same scenario seed always gives the same rows.
+std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chrono::sys_days day);
+
+// Rows of every day from `from` to `to`, both included, in date order.
+ReportTable report_for_range(const Scenario& scenario, Family family, std::chrono::sys_days from,
+                             std::chrono::sys_days to);
+
+// Line ends made LF, then LF, CR and tab blanked, then Unicode white space trimmed.
+std::string clean_cell_text(const std::string& raw);
+
+std::string html_escape(const std::string& text);
+
+// The grid as the report page shows it and as "Export to Excel" writes it.
+std::string grid_markup(const ReportTable& table);
+std::string export_document(const ReportTable& table);
+
+}  // namespace portal_sim

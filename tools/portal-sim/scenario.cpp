@@ -1,0 +1,166 @@
+#include "scenario.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "sim_date.h"
+
+namespace portal_sim {
+
+int family_page_id(Family family) {
+    switch (family) {
+        case Family::outward:
+            return 3;
+        case Family::inward:
+            return 1;
+        case Family::others:
+            return 2;
+    }
+    return 0;
+}
+
+std::optional<Family> family_from_page_id(int id) {
+    for (Family f : {Family::outward, Family::inward, Family::others}) {
+        if (family_page_id(f) == id) {
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Family> family_from_name(const std::string& name) {
+    for (Family f : {Family::outward, Family::inward, Family::others}) {
+        if (family_name(f) == name) {
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string family_name(Family family) {
+    switch (family) {
+        case Family::outward:
+            return "outward";
+        case Family::inward:
+            return "inward";
+        case Family::others:
+            return "others";
+    }
+    return {};
+}
+
+bool RangeRule::matches(Family f, std::chrono::sys_days a, std::chrono::sys_days b) const {
+    return (!family || *family == f) && from == a && to == b;
+}
+
+bool Scenario::is_empty_date(Family family, std::chrono::sys_days day) const {
+    return std::any_of(empty_dates.begin(), empty_dates.end(), [&](const DateRule& r) {
+        return (!r.family || *r.family == family) && r.day == day;
+    });
+}
+
+namespace {
+
+std::chrono::sys_days date_field(const nlohmann::json& obj, const char* key) {
+    const auto text = obj.at(key).get<std::string>();
+    const auto day = parse_sim_date(text);
+    if (!day) {
+        throw std::invalid_argument(std::string("bad date for '") + key + "': " + text);
+    }
+    return *day;
+}
+
+std::optional<Family> family_field(const nlohmann::json& obj) {
+    if (!obj.contains("family")) {
+        return std::nullopt;
+    }
+    const auto name = obj.at("family").get<std::string>();
+    const auto family = family_from_name(name);
+    if (!family) {
+        throw std::invalid_argument("unknown family: " + name);
+    }
+    return family;
+}
+
+std::vector<RangeRule> range_rules(const nlohmann::json& list) {
+    std::vector<RangeRule> rules;
+    for (const auto& item : list) {
+        rules.push_back({family_field(item), date_field(item, "from"), date_field(item, "to")});
+    }
+    return rules;
+}
+
+std::vector<DateRule> date_rules(const nlohmann::json& list) {
+    std::vector<DateRule> rules;
+    for (const auto& item : list) {
+        if (item.is_string()) {
+            const auto day = parse_sim_date(item.get<std::string>());
+            if (!day) {
+                throw std::invalid_argument("bad date: " + item.get<std::string>());
+            }
+            rules.push_back({std::nullopt, *day});
+        } else {
+            rules.push_back({family_field(item), date_field(item, "date")});
+        }
+    }
+    return rules;
+}
+
+TwoFactor two_factor_from(const std::string& name) {
+    if (name == "none") {
+        return TwoFactor::none;
+    }
+    if (name == "mandatory") {
+        return TwoFactor::mandatory;
+    }
+    if (name == "sms") {
+        return TwoFactor::sms;
+    }
+    throw std::invalid_argument("two_factor must be none, mandatory or sms: " + name);
+}
+
+}  // namespace
+
+Scenario scenario_from_json(const nlohmann::json& doc, Scenario s) {
+    for (const auto& [key, value] : doc.items()) {
+        if (key == "seed") {
+            s.seed = value.get<std::uint64_t>();
+        } else if (key == "username") {
+            s.username = value.get<std::string>();
+        } else if (key == "password") {
+            s.password = value.get<std::string>();
+        } else if (key == "otp") {
+            s.otp = value.get<bool>();
+        } else if (key == "reject_first_otp") {
+            s.reject_first_otp = value.get<bool>();
+        } else if (key == "two_factor") {
+            s.two_factor = two_factor_from(value.get<std::string>());
+        } else if (key == "rows_min") {
+            s.rows_min = value.get<int>();
+        } else if (key == "rows_max") {
+            s.rows_max = value.get<int>();
+        } else if (key == "empty_dates") {
+            s.empty_dates = date_rules(value);
+        } else if (key == "header_only_ranges") {
+            s.header_only_ranges = range_rules(value);
+        } else if (key == "range_alert_once") {
+            s.range_alert_once = range_rules(value);
+        } else if (key == "export_never") {
+            s.export_never = range_rules(value);
+        } else if (key == "download_delay_ms") {
+            s.download_delay_ms = value.get<int>();
+        } else if (key == "singular_others_menu") {
+            s.singular_others_menu = value.get<bool>();
+        } else if (key == "hidden_reports_decoy") {
+            s.hidden_reports_decoy = value.get<bool>();
+        } else {
+            throw std::invalid_argument("unknown scenario key: " + key);
+        }
+    }
+    if (s.rows_min < 0 || s.rows_max < s.rows_min) {
+        throw std::invalid_argument("rows_min and rows_max must satisfy 0 <= min <= max");
+    }
+    return s;
+}
+
+}  // namespace portal_sim

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace portal_sim {
+
+enum class Family { outward, inward, others };
+
+// The report page id of each family, as the menu links carry it.
+int family_page_id(Family family);
+std::optional<Family> family_from_page_id(int id);
+std::optional<Family> family_from_name(const std::string& name);
+std::string family_name(Family family);
+
+enum class TwoFactor { none, mandatory, sms };
+
+// A date range, optionally tied to one family (no family: every family).
+struct RangeRule {
+    std::optional<Family> family;
+    std::chrono::sys_days from{};
+    std::chrono::sys_days to{};
+
+    bool matches(Family f, std::chrono::sys_days a, std::chrono::sys_days b) const;
+};
+
+struct DateRule {
+    std::optional<Family> family;
+    std::chrono::sys_days day{};
+};
+
+struct Scenario {
+    std::uint64_t seed = 1;
+    std::string username = "demo-user";
+    std::string password = "demo-pass";
+    bool otp = true;
+    bool reject_first_otp = false;
+    TwoFactor two_factor = TwoFactor::none;
+    int rows_min = 1;
+    int rows_max = 4;
+    std::vector<DateRule> empty_dates;
+    std::vector<RangeRule> header_only_ranges;
+    std::vector<RangeRule> range_alert_once;
+    std::vector<RangeRule> export_never;
+    int download_delay_ms = 0;
+    bool singular_others_menu = false;
+    bool hidden_reports_decoy = false;
+
+    bool is_empty_date(Family family, std::chrono::sys_days day) const;
+};
+
+// Reads the scenario file's keys over `base`; unknown keys and bad values throw.
+Scenario scenario_from_json(const nlohmann::json& doc, Scenario base = {});
+
+}  // namespace portal_sim
