@@ -121,6 +121,11 @@ HttpResponse HttpClient::send(const std::string& method, const std::string& path
     if (closed_) {
         refuse();
     }
+    busy_ = true;
+    struct Idle {
+        std::atomic<bool>& busy;
+        ~Idle() { busy = false; }
+    } idle{busy_};
     return perform(static_cast<CURL*>(handle_), method, url, body, &closed_);
 }
 

@@ -28,6 +28,8 @@ class HttpClient {
     // True the first time only.
     bool close();
     bool closed() const { return closed_; }
+    // True while a request is on its way.
+    bool busy() const { return busy_; }
     const std::string& base_url() const { return base_url_; }
 
     // One request on a connection of its own, for when the kept one may be busy.
@@ -41,6 +43,7 @@ class HttpClient {
     void* handle_ = nullptr;   // CURL*
     void* headers_ = nullptr;  // curl_slist*
     std::atomic<bool> closed_{false};
+    std::atomic<bool> busy_{false};
 };
 
 }  // namespace webdriver

@@ -123,18 +123,17 @@ void Service::start(std::chrono::milliseconds limit) {
     }
 }
 
-void Service::stop() {
+void Service::stop(std::chrono::milliseconds polite_limit) {
     std::lock_guard lock(mutex_);
     if (!process_.running()) {
         return;
     }
     try {
-        HttpClient::send_once("GET", url() + protocol::command("shutdown").path, {},
-                              std::chrono::seconds(5));
+        HttpClient::send_once("GET", url() + protocol::command("shutdown").path, {}, polite_limit);
     } catch (const Error&) {
         // it may be past answering; the signals below still end it
     }
-    if (process_.wait_for(std::chrono::seconds(5))) {
+    if (process_.wait_for(polite_limit)) {
         return;
     }
     process_.terminate();

@@ -22,7 +22,8 @@ class Service {
     // (with the tail of the driver's output) when it died or never answered.
     void start(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // GET /shutdown, then terminate, then kill, waiting for each. Safe to call twice.
-    void stop();
+    // A driver busy with a long command answers late: give it a short polite_limit.
+    void stop(std::chrono::milliseconds polite_limit = std::chrono::seconds(5));
     bool running();
     std::string url() const;  // http://127.0.0.1:PORT
     int port() const { return port_; }

@@ -13,6 +13,7 @@ namespace {
 
 // A quit that finds the driver busy with a long request does not wait for it.
 constexpr std::chrono::seconds quit_limit(10);
+constexpr std::chrono::seconds busy_driver_limit(1);
 
 nlohmann::json element_parameters(const ElementRef& element) {
     return {{"elementId", element.id}};
@@ -126,9 +127,14 @@ std::string Session::screenshot_png(const ElementRef& element) {
 }
 
 nlohmann::json Session::execute_script(const std::string& script, const nlohmann::json& arguments) {
-    return execute(
-        "executeScript", {},
-        {{"script", script}, {"args", arguments.is_array() ? arguments : nlohmann::json::array()}});
+    // A braced single argument, {element_arg(e)}, reaches us as that value, not as a list.
+    nlohmann::json args = arguments;
+    if (arguments.is_null()) {
+        args = nlohmann::json::array();
+    } else if (!arguments.is_array()) {
+        args = nlohmann::json::array({arguments});
+    }
+    return execute("executeScript", {}, {{"script", script}, {"args", args}});
 }
 
 nlohmann::json Session::element_arg(const ElementRef& element) {
@@ -149,12 +155,18 @@ void Session::set_window_rect(int x, int y, int width, int height) {
 }
 
 void Session::quit() {
+    // The driver works through a session's commands one by one: while one is in
+    // flight it would answer our DELETE only once that one is done.
+    const bool driver_busy = http_->busy();
     // Cuts a request in flight on another thread and refuses every later call.
     if (!http_->close()) {
         return;
     }
     std::exception_ptr failure;
     try {
+        if (driver_busy) {
+            throw TransportError("transport", "session ended while the driver was busy");
+        }
         const protocol::Command& command = protocol::command("deleteSession");
         const HttpResponse response = HttpClient::send_once(
             command.method,
@@ -165,7 +177,7 @@ void Session::quit() {
         failure = std::current_exception();
     }
     if (service_) {
-        service_->stop();
+        service_->stop(driver_busy ? busy_driver_limit : std::chrono::seconds(5));
     }
     if (failure) {
         std::rethrow_exception(failure);

@@ -1,0 +1,158 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "webdriver/errors.h"
+#include "webdriver/http_client.h"
+#include "webdriver/service.h"
+
+namespace webdriver {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A loopback port that nothing listens on.
+int closed_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(HttpClient, RefusedConnectionCarriesTheOperatingSystemText) {
+    HttpClient client("http://127.0.0.1:" + std::to_string(closed_port()));
+    try {
+        client.send("GET", "/status");
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error.code(), "transport");
+        EXPECT_NE(std::string(error.what()).find("Connection refused"), std::string::npos)
+            << error.what();
+    }
+}
+
+class LoopbackServer : public testing::Test {
+  protected:
+    void SetUp() override {
+        server_.Get("/echo", [this](const httplib::Request& request, httplib::Response& response) {
+            ++requests_;
+            response.set_content("GET " + request.get_header_value("Content-Type"), "text/plain");
+        });
+        server_.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content("POST " + request.body, "text/plain");
+        });
+        server_.Delete("/echo", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("DELETE", "text/plain");
+        });
+        server_.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+            in_slow_ = true;
+            for (int i = 0; i < 500 && !release_; ++i) {
+                std::this_thread::sleep_for(10ms);
+            }
+            response.set_content("late", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // The socket listens from bind on, so requests queue until the loop runs.
+    }
+    void TearDown() override {
+        release_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<int> requests_{0};
+    std::atomic<bool> in_slow_{false};
+    std::atomic<bool> release_{false};
+};
+
+TEST_F(LoopbackServer, SendsEachMethodWithItsBodyOnOneHandle) {
+    HttpClient client(base());
+    for (int i = 0; i < 3; ++i) {
+        const HttpResponse get = client.send("GET", "/echo");
+        EXPECT_EQ(get.status, 200);
+        EXPECT_EQ(get.body, "GET application/json; charset=utf-8");
+        EXPECT_EQ(client.send("POST", "/echo", R"({"a":1})").body, R"(POST {"a":1})");
+        EXPECT_EQ(client.send("DELETE", "/echo").body, "DELETE");
+    }
+    // A large body goes without an "Expect: 100-continue" pause.
+    const std::string large(100000, 'x');
+    EXPECT_EQ(client.send("POST", "/echo", large).body, "POST " + large);
+    EXPECT_EQ(client.send("GET", "/nowhere").status, 404);
+}
+
+TEST_F(LoopbackServer, CloseCutsARequestInFlightAndRefusesLaterOnes) {
+    HttpClient client(base());
+    auto in_flight = std::async(std::launch::async, [&] { return client.send("GET", "/slow"); });
+    while (!in_slow_) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto closed_at = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client.close());
+    EXPECT_FALSE(client.close());
+    EXPECT_THROW(in_flight.get(), TransportError);
+    // Cut well before the server would have answered (5 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 2000ms);
+    EXPECT_THROW(client.send("GET", "/echo"), TransportError);
+    EXPECT_EQ(requests_, 0);
+}
+
+TEST(Service, MissingExecutableIsAClearError) {
+    Service service("/nonexistent/chromedriver");
+    try {
+        service.start();
+        FAIL() << "started";
+    } catch (const Error& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("/nonexistent/chromedriver"), std::string::npos) << text;
+        EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(service.running());
+}
+
+TEST(Service, DriverThatDiesFailsFastWithTheTailOfItsOutput) {
+    const std::filesystem::path script =
+        std::filesystem::temp_directory_path() / ("fake-driver-" + std::to_string(::getpid()));
+    {
+        std::ofstream file(script);
+        file << "#!/bin/sh\necho \"cannot bind $1\"\nexit 3\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    Service service(script);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        service.start(20s);
+        FAIL() << "started";
+    } catch (const Error& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("cannot bind --port=" + std::to_string(service.port())),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("status 3"), std::string::npos) << text;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    std::filesystem::remove(script);
+}
+
+}  // namespace
+}  // namespace webdriver

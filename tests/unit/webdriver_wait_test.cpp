@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+#include "webdriver/errors.h"
+#include "webdriver/wait.h"
+
+namespace webdriver {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A clock that moves only when the wait sleeps.
+class FakeTime {
+  public:
+    WaitClock clock() {
+        WaitClock clock;
+        clock.now = [this] { return now_; };
+        clock.sleep = [this](milliseconds pause) {
+            sleeps.push_back(pause);
+            now_ += pause;
+        };
+        return clock;
+    }
+    milliseconds elapsed() const { return std::chrono::duration_cast<milliseconds>(now_ - start_); }
+    std::vector<milliseconds> sleeps;
+
+  private:
+    std::chrono::steady_clock::time_point start_ =
+        std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    std::chrono::steady_clock::time_point now_ = start_;
+};
+
+TEST(PollUntil, ChecksAtOnceAndThenEveryPollInterval) {
+    struct Row {
+        int succeeds_on;  // 1-based attempt
+        int sleeps;
+    };
+    for (const Row row : {Row{1, 0}, Row{2, 1}, Row{4, 3}, Row{11, 10}}) {
+        FakeTime time;
+        int attempts = 0;
+        poll_until([&] { return ++attempts == row.succeeds_on; }, milliseconds(5000),
+                   milliseconds(500), time.clock(), "the thing");
+        EXPECT_EQ(attempts, row.succeeds_on);
+        EXPECT_EQ(time.sleeps, std::vector<milliseconds>(row.sleeps, milliseconds(500)));
+    }
+}
+
+TEST(PollUntil, TimesOutAtTheLimitNamingWhatItWaitedFor) {
+    FakeTime time;
+    int attempts = 0;
+    try {
+        poll_until([&] { return ++attempts < 0; }, milliseconds(5000), milliseconds(500),
+                   time.clock(), "the login button");
+        FAIL() << "no timeout";
+    } catch (const Timeout& error) {
+        EXPECT_EQ(error.code(), "timeout");
+        EXPECT_NE(std::string(error.what()).find("5000 ms"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("the login button"), std::string::npos);
+    }
+    // At 0, 0.5, ..., 5.0 s: the last check falls on the limit itself.
+    EXPECT_EQ(attempts, 11);
+    EXPECT_EQ(time.elapsed(), milliseconds(5000));
+}
+
+TEST(PollUntil, ZeroLimitChecksOnce) {
+    FakeTime time;
+    int attempts = 0;
+    EXPECT_THROW(poll_until([&] { return ++attempts < 0; }, milliseconds(0), milliseconds(500),
+                            time.clock(), {}),
+                 Timeout);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(time.sleeps.empty());
+}
+
+TEST(PollUntil, ElementNotFoundOrStaleCountsAsNotYet) {
+    FakeTime time;
+    int attempts = 0;
+    poll_until(
+        [&]() -> bool {
+            switch (++attempts) {
+                case 1:
+                    throw NoSuchElement("no such element", "not there");
+                case 2:
+                    throw StaleElementReference("stale element reference", "gone");
+                default:
+                    return true;
+            }
+        },
+        milliseconds(5000), milliseconds(500), time.clock(), {});
+    EXPECT_EQ(attempts, 3);
+}
+
+TEST(PollUntil, TimeoutCarriesTheLastNotYetError) {
+    FakeTime time;
+    try {
+        poll_until([]() -> bool { throw NoSuchElement("no such element", "Unable to locate"); },
+                   milliseconds(1000), milliseconds(500), time.clock(), "x");
+        FAIL() << "no timeout";
+    } catch (const Timeout& error) {
+        EXPECT_NE(std::string(error.what()).find("Unable to locate"), std::string::npos);
+    }
+}
+
+TEST(PollUntil, OtherErrorsEndTheWaitAtOnce) {
+    FakeTime time;
+    int attempts = 0;
+    EXPECT_THROW(poll_until(
+                     [&]() -> bool {
+                         ++attempts;
+                         throw TransportError("transport", "Connection refused");
+                     },
+                     milliseconds(5000), milliseconds(500), time.clock(), {}),
+                 TransportError);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_THROW(poll_until([]() -> bool { throw std::runtime_error("x"); }, milliseconds(5000),
+                            milliseconds(500), time.clock(), {}),
+                 std::runtime_error);
+}
+
+TEST(PollUntil, SlowChecksUseUpTheLimit) {
+    // Each check itself costs 2 s of the 5 s limit.
+    FakeTime time;
+    WaitClock clock = time.clock();
+    int attempts = 0;
+    EXPECT_THROW(poll_until(
+                     [&] {
+                         ++attempts;
+                         clock.sleep(milliseconds(2000));
+                         return false;
+                     },
+                     milliseconds(5000), milliseconds(500), clock, {}),
+                 Timeout);
+    EXPECT_EQ(attempts, 3);  // at 0, 2.5 and 5 s
+}
+
+}  // namespace
+}  // namespace webdriver
