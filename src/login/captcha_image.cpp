@@ -3,6 +3,7 @@
 #include <Magick++.h>
 
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace login {
@@ -18,14 +19,16 @@ void initialize_magick_once() {
 
 QImage captcha_picture_from_png(const std::string& png_bytes) {
     initialize_magick_once();
-    if (png_bytes.empty()) {
-        throw CaptchaImageError("empty captcha screenshot");
+    // Only PNG goes to the decoder: left to guess, it hands text such as HTML
+    // to external delegate programs.
+    static constexpr std::string_view png_signature("\x89PNG\r\n\x1a\n", 8);
+    if (!png_bytes.starts_with(png_signature)) {
+        throw CaptchaImageError("captcha screenshot is not PNG data");
     }
     std::vector<unsigned char> rgba(static_cast<std::size_t>(captcha_width) * captcha_height * 4);
     try {
         Magick::Image image;
         image.quiet(true);  // decoder warnings are no reason to drop the picture
-        image.magick("PNG");
         image.read(Magick::Blob(png_bytes.data(), png_bytes.size()));
         image.filterType(Magick::LanczosFilter);
         Magick::Geometry exact(captcha_width, captcha_height);
