@@ -40,7 +40,7 @@ struct LaunchOptions {
 // The one application object: all state of a run and every step of its flow.
 // Each method is defined with its subsystem (src/app, src/portal, src/login, src/harvest).
 class EWaybillGUI {
-public:
+  public:
     EWaybillGUI(int& argc, char** argv, LaunchOptions options = {});
     ~EWaybillGUI();
     EWaybillGUI(const EWaybillGUI&) = delete;
@@ -121,11 +121,15 @@ public:
     // Panel actions drive the one browser one at a time, in press order.
     login::FlowLock flow_lock;
 
-private:
+  private:
     LaunchOptions options_;
     mutable std::mutex driver_mutex_;
-    std::shared_ptr<webdriver::Session> driver;  // read and replaced through session() / set_driver()
+    std::shared_ptr<webdriver::Session>
+        driver;  // read and replaced through session() / set_driver()
     std::unique_ptr<QApplication> owned_application_;
     std::vector<std::thread> action_threads_;
+    bool ended_ = false;  // end_process ran (its test replacement returns)
     void build_window();
+    // The exit of close_window and of the run-file failures (LaunchOptions::exit_process in tests).
+    void end_process(int status);
 };

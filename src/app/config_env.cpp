@@ -1,0 +1,73 @@
+#include "app/config_env.h"
+
+#include <spdlog/spdlog.h>
+
+#include <exception>
+#include <system_error>
+
+#include "app/run_record.h"
+#include "platform/environment.h"
+
+namespace app {
+namespace {
+
+std::string unquote(std::string value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+}  // namespace
+
+ConfigEnv parse_config_env(std::string_view text) {
+    ConfigEnv result;
+    int number = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t newline = text.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+        const std::string line = trim_white_space(text.substr(start, end - start));
+        ++number;
+        start = end + 1;
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        std::string key =
+            equals == std::string::npos ? std::string() : trim_white_space(line.substr(0, equals));
+        if (key.empty()) {
+            result.malformed_lines.push_back(number);
+            continue;
+        }
+        result.entries.emplace_back(std::move(key),
+                                    unquote(trim_white_space(line.substr(equals + 1))));
+    }
+    return result;
+}
+
+void load_config_env(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return;
+    }
+    std::string text;
+    try {
+        text = read_text_file(path);
+    } catch (const std::exception& e) {
+        spdlog::warn("Could not read config.env: {}", e.what());
+        return;
+    }
+    const ConfigEnv config = parse_config_env(text);
+    for (const int number : config.malformed_lines) {
+        spdlog::warn("config.env line {} is not KEY=VALUE; skipped", number);
+    }
+    for (const auto& [key, value] : config.entries) {
+        if (!platform::set_env_if_absent(key, value)) {
+            spdlog::warn("config.env key {} could not be set", key);
+        }
+    }
+}
+
+}  // namespace app

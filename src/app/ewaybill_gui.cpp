@@ -1,0 +1,111 @@
+#include "app/ewaybill_gui.h"
+
+#include <spdlog/spdlog.h>
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "app/driver_search.h"
+#include "app/logging.h"
+#include "platform/home_folder.h"
+#include "platform/process_exit.h"
+#include "webdriver/session.h"
+
+namespace {
+
+// Qt's own messages become log records too, so standard error holds one format only.
+void log_qt_message(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
+    const std::string message = text.toStdString();
+    switch (type) {
+        case QtDebugMsg:
+            spdlog::debug("Qt: {}", message);
+            break;
+        case QtInfoMsg:
+            spdlog::info("Qt: {}", message);
+            break;
+        case QtWarningMsg:
+            spdlog::warn("Qt: {}", message);
+            break;
+        case QtCriticalMsg:
+            spdlog::error("Qt: {}", message);
+            break;
+        case QtFatalMsg:
+            spdlog::critical("Qt: {}", message);
+            std::abort();
+    }
+}
+
+}  // namespace
+
+EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
+    : options_(std::move(options)) {
+    app::setup_logging();
+    qInstallMessageHandler(&log_qt_message);
+    program_folder = app::program_folder_of(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    // The run-file dialogs need the toolkit before any window exists.
+    if (QApplication::instance() == nullptr) {
+        owned_application_ = std::make_unique<QApplication>(argc, argv);
+    }
+    application = qobject_cast<QApplication*>(QApplication::instance());
+
+    set_driver(nullptr);
+    is_quit = false;
+
+    output_dir = platform::home_folder() / "Orvane";
+    std::error_code error;
+    std::filesystem::create_directories(output_dir, error);
+    if (error) {
+        spdlog::error("Cannot create data folder {}: {}", output_dir.string(), error.message());
+        show_error_dialog("Error", "Cannot create the data folder:\n" + output_dir.string() +
+                                       "\n\nError details: " + error.message());
+        end_process(1);
+        return;
+    }
+
+    load_credentials();
+    if (ended_) {
+        return;
+    }
+
+    build_window();
+    if (options_.start_worker) {
+        start_processing_thread();
+    }
+    if (options_.run_event_loop) {
+        QApplication::exec();
+    }
+}
+
+EWaybillGUI::~EWaybillGUI() {
+    if (mainThread.joinable()) {
+        mainThread.detach();
+    }
+    for (std::thread& thread : action_threads_) {
+        if (thread.joinable()) {
+            thread.detach();
+        }
+    }
+    delete Window;
+    Window = nullptr;
+}
+
+std::shared_ptr<webdriver::Session> EWaybillGUI::session() const {
+    std::lock_guard lock(driver_mutex_);
+    return driver;
+}
+
+void EWaybillGUI::set_driver(std::shared_ptr<webdriver::Session> session) {
+    std::lock_guard lock(driver_mutex_);
+    driver = std::move(session);
+}
+
+void EWaybillGUI::end_process(int status) {
+    ended_ = true;
+    if (options_.exit_process) {
+        options_.exit_process(status);
+        return;
+    }
+    platform::exit_immediately(status);
+}

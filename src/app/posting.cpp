@@ -1,0 +1,86 @@
+#include <spdlog/spdlog.h>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+#include <utility>
+
+#include "app/ewaybill_gui.h"
+
+void EWaybillGUI::safe_after(int delay_ms, std::function<void()> fn) {
+    if (is_quit || application == nullptr) {
+        return;
+    }
+    // Checked again when it runs: shutdown may begin while the post waits in the queue.
+    auto guarded = [this, fn = std::move(fn)] {
+        if (is_quit) {
+            return;
+        }
+        try {
+            fn();
+        } catch (...) {
+            // A post that cannot be carried out is dropped without a message.
+        }
+    };
+    if (delay_ms <= 0) {
+        // Queued calls to one receiver run in posting order, from any thread.
+        QMetaObject::invokeMethod(application, std::move(guarded), Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [this, delay_ms, guarded = std::move(guarded)] {
+            QTimer::singleShot(delay_ms, application, guarded);
+        },
+        Qt::QueuedConnection);
+}
+
+void EWaybillGUI::updateStatus(const std::string& text) {
+    safe_after(0, [this, text] {
+        if (processingLabel != nullptr) {
+            processingLabel->setText(QString::fromStdString(text));
+        }
+    });
+}
+
+void EWaybillGUI::updateProgressBar(int value) {
+    safe_after(0, [this, value] {
+        if (progressBar != nullptr) {
+            progressBar->setValue(value);
+        }
+    });
+}
+
+void EWaybillGUI::show_error_dialog(const std::string& title, const std::string& text) {
+    if (options_.show_error) {
+        options_.show_error(title, text);
+        return;
+    }
+    auto show = [title, text] {
+        QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    };
+    if (application == nullptr || QThread::currentThread() == application->thread()) {
+        show();
+        return;
+    }
+    // The worker waits until the user has dismissed the dialog.
+    QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
+}
+
+void EWaybillGUI::start_processing_thread() {
+    mainThread = std::thread([this] {
+        try {
+            start_flow();
+        } catch (const std::exception& e) {
+            spdlog::critical("start_flow ended with an uncaught error: {}", e.what());
+        } catch (...) {
+            spdlog::critical("start_flow ended with an uncaught error");
+        }
+    });
+    mainThread.detach();
+}

@@ -1,0 +1,74 @@
+#include <spdlog/spdlog.h>
+#include <QDate>
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+
+#include "app/config_env.h"
+#include "app/driver_search.h"
+#include "app/ewaybill_gui.h"
+#include "app/run_record.h"
+#include "harvest/date_text.h"
+#include "platform/environment.h"
+
+namespace {
+
+// Taken from the clock each time the run file is read.
+std::string today_text() {
+    const QDate today = QDate::currentDate();
+    return harvest::format_date_text(std::chrono::year_month_day{
+        std::chrono::year{today.year()}, std::chrono::month{static_cast<unsigned>(today.month())},
+        std::chrono::day{static_cast<unsigned>(today.day())}});
+}
+
+}  // namespace
+
+void EWaybillGUI::load_credentials() {
+    module_name.clear();
+    username.clear();
+    password.clear();
+    from_date_str = today_text();
+    to_date_str = today_text();
+
+    const std::filesystem::path path = output_dir / "login3.txt";
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        spdlog::error("login3.txt not found at {}", path.string());
+        show_error_dialog("Error",
+                          "Configuration file 'login3.txt' is missing!\n\nPlease make sure it "
+                          "exists at:\n" +
+                              path.string());
+        end_process(1);
+        return;
+    }
+    try {
+        const app::RunRecord record = app::parse_run_record(app::read_text_file(path));
+        std::string* members[] = {&module_name, &username, &password, &from_date_str, &to_date_str};
+        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+            if (!record.fields[i].empty()) {
+                *members[i] = record.fields[i];
+            }
+        }
+        spdlog::info("Loaded from login3.txt: Module={}, User={}", module_name, username);
+    } catch (const std::exception& e) {
+        spdlog::error("Error reading login3.txt: {}", e.what());
+        show_error_dialog(
+            "Error", std::string("Failed to read 'login3.txt'!\n\nError details: ") + e.what());
+        end_process(1);
+    }
+}
+
+bool EWaybillGUI::check_run_dates() {
+    if (!harvest::parse_date_text(from_date_str) || !harvest::parse_date_text(to_date_str)) {
+        updateStatus("Invalid Date Format in login3.txt! Use DD/MM/YYYY");
+        return false;
+    }
+    return true;
+}
+
+void EWaybillGUI::resolve_browser_settings() {
+    app::load_config_env(output_dir / "config.env");
+    chrome_driver_path = app::find_chrome_driver(program_folder, &platform::get_env);
+    headless = app::headless_from(platform::get_env("DEBUG_HEADLESS"));
+}

@@ -1,0 +1,33 @@
+#include <QWidget>
+
+#include <exception>
+#include <utility>
+
+#include "app/ewaybill_gui.h"
+#include "webdriver/service.h"
+#include "webdriver/session.h"
+
+void EWaybillGUI::close_window() {
+    // The first request wins; later ones, from any thread, never run.
+    if (is_quit.exchange(true)) {
+        return;
+    }
+    if (const std::shared_ptr<webdriver::Session> current = session()) {
+        try {
+            current->quit();
+        } catch (...) {
+            // Ending anyway: the drivers are stopped next.
+        }
+    }
+    // Only the drivers this process started; other programs' drivers are left alone.
+    try {
+        webdriver::Service::stop_all_started();
+    } catch (...) {
+    }
+    QWidget* root = std::exchange(Window, nullptr);
+    mainwindow = nullptr;
+    progressBar = nullptr;
+    processingLabel = nullptr;
+    delete root;
+    end_process(0);
+}

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/ewaybill_gui.h"
+#include "app_log_capture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProcessEnded {
+    int status;
+};
+
+// A fresh home folder per test, the object built without worker, loop or real exit.
+class AppFixture : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* home = std::getenv("HOME")) {
+            saved_home_ = home;
+        }
+        home_ = fs::temp_directory_path() /
+                ("app_widget_" + std::to_string(getpid()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        setenv("HOME", home_.c_str(), 1);
+    }
+    void TearDown() override {
+        gui_.reset();
+        setenv("HOME", saved_home_.c_str(), 1);
+        fs::remove_all(home_);
+    }
+    void write_run_file(const std::string& bytes) {
+        fs::create_directories(home_ / "Orvane");
+        std::ofstream(home_ / "Orvane" / "login3.txt", std::ios::binary) << bytes;
+    }
+    LaunchOptions options() {
+        LaunchOptions o;
+        o.start_worker = false;
+        o.run_event_loop = false;
+        o.exit_process = [this](int status) {
+            exits_.push_back(status);
+            if (throw_on_exit_) {
+                throw ProcessEnded{status};
+            }
+        };
+        o.show_error = [this](const std::string& title, const std::string& text) {
+            dialogs_.emplace_back(title, text);
+        };
+        return o;
+    }
+    // Builds the object; answers the exit status when construction ended the process.
+    std::optional<int> build() {
+        try {
+            gui_ = std::make_unique<EWaybillGUI>(argc_, argv_, options());
+        } catch (const ProcessEnded& ended) {
+            return ended.status;
+        }
+        return std::nullopt;
+    }
+    static void run_posts() {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    fs::path home_;
+    std::string saved_home_;
+    int argc_ = 1;
+    char program_[32] = "/opt/tool/bin/ewaybill";
+    char* argv_[2] = {program_, nullptr};
+    bool throw_on_exit_ = true;
+    std::vector<int> exits_;
+    std::vector<std::pair<std::string, std::string>> dialogs_;
+    std::unique_ptr<EWaybillGUI> gui_;
+};
+
+// --- the run file ---
+
+TEST_F(AppFixture, MissingRunFileLogsShowsTheDialogAndEndsWithOne) {
+    LogCapture log;
+    EXPECT_EQ(build(), 1);
+    const fs::path path = home_ / "Orvane" / "login3.txt";
+    EXPECT_TRUE(fs::is_directory(home_ / "Orvane"));
+    EXPECT_NE(log.text().find("[ERROR] - login3.txt not found at " + path.string() + "\n"),
+              std::string::npos)
+        << log.text();
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_EQ(dialogs_[0].first, "Error");
+    EXPECT_EQ(dialogs_[0].second,
+              "Configuration file 'login3.txt' is missing!\n\nPlease make sure it exists at:\n" +
+                  path.string());
+}
+
+TEST_F(AppFixture, UnreadableRunFilesTakeTheReadFailurePath) {
+    struct Case {
+        std::string bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {" \n\t \r\n", "File is empty"},
+        {"outward,user,p\xE4ss", "File is not valid UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        write_run_file(c.bytes);
+        dialogs_.clear();
+        LogCapture log;
+        EXPECT_EQ(build(), 1);
+        EXPECT_NE(log.text().find("[ERROR] - Error reading login3.txt: " + c.error + "\n"),
+                  std::string::npos)
+            << log.text();
+        ASSERT_EQ(dialogs_.size(), 1u);
+        EXPECT_EQ(dialogs_[0],
+                  std::make_pair(std::string("Error"),
+                                 "Failed to read 'login3.txt'!\n\nError details: " + c.error));
+    }
+}
+
+TEST_F(AppFixture, DataFolderThatCannotBeCreatedEndsWithOne) {
+    std::ofstream(home_ / "Orvane") << "a file in the way";
+    LogCapture log;
+    EXPECT_EQ(build(), 1);
+    EXPECT_NE(log.text().find("[ERROR] - Cannot create data folder " + (home_ / "Orvane").string()),
+              std::string::npos)
+        << log.text();
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_EQ(dialogs_[0].first, "Error");
+    EXPECT_NE(dialogs_[0].second.find((home_ / "Orvane").string()), std::string::npos);
+    EXPECT_TRUE(dialogs_[0].second.find("exists") != std::string::npos ||
+                dialogs_[0].second.find("directory") != std::string::npos)
+        << dialogs_[0].second;
+}
+
+TEST_F(AppFixture, LoadsTheRecordAndNeverLogsThePassword) {
+    write_run_file("  inward , gstuser ,S3cr3t!pw , 1/3/2024 , 05/03/2024 \n");
+    LogCapture log;
+    ASSERT_EQ(build(), std::nullopt);
+    EXPECT_EQ(gui_->module_name, "inward");
+    EXPECT_EQ(gui_->username, "gstuser");
+    EXPECT_EQ(gui_->password, "S3cr3t!pw");
+    EXPECT_EQ(gui_->from_date_str, "1/3/2024");
+    EXPECT_EQ(gui_->to_date_str, "05/03/2024");
+    EXPECT_EQ(gui_->output_dir, home_ / "Orvane");
+    EXPECT_NE(log.text().find("[INFO] - Loaded from login3.txt: Module=inward, User=gstuser\n"),
+              std::string::npos)
+        << log.text();
+    EXPECT_EQ(log.text().find("S3cr3t"), std::string::npos);
+    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_TRUE(exits_.empty());
+}
+
+TEST_F(AppFixture, AbsentFieldsTakeTheirDefaults) {
+    write_run_file("outward");
+    LogCapture log;
+    ASSERT_EQ(build(), std::nullopt);
+    const std::string today = QDate::currentDate().toString("dd/MM/yyyy").toStdString();
+    EXPECT_EQ(gui_->module_name, "outward");
+    EXPECT_EQ(gui_->username, "");
+    EXPECT_EQ(gui_->password, "");
+    EXPECT_EQ(gui_->from_date_str, today);
+    EXPECT_EQ(gui_->to_date_str, today);
+    EXPECT_NE(log.text().find("[INFO] - Loaded from login3.txt: Module=outward, User=\n"),
+              std::string::npos)
+        << log.text();
+}
+
+TEST_F(AppFixture, DateCheckPostsTheStatusOnlyForBadDates) {
+    write_run_file("outward,u,p");
+    ASSERT_EQ(build(), std::nullopt);
+    struct Case {
+        const char* from;
+        const char* to;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"01/03/2024", "05/03/2024", true},  {"1/3/2024", "5/3/2024", true},
+        {"29/02/2024", "01/03/2024", true},  {"10/03/2024", "01/03/2024", true},
+        {"31/04/2024", "01/05/2024", false}, {"01/03/2024", "29/02/2023", false},
+        {"2024-03-01", "05/03/2024", false}, {"01/03/24", "05/03/2024", false},
+        {"2024/03/01", "05/03/2024", false}, {"ss", "01/03/2024", false},
+    };
+    for (const Case& c : cases) {
+        gui_->processingLabel->setText("Initializing...");
+        gui_->from_date_str = c.from;
+        gui_->to_date_str = c.to;
+        EXPECT_EQ(gui_->check_run_dates(), c.valid) << c.from << " " << c.to;
+        run_posts();
+        EXPECT_EQ(gui_->processingLabel->text().toStdString(),
+                  c.valid ? "Initializing..." : "Invalid Date Format in login3.txt! Use DD/MM/YYYY")
+            << c.from << " " << c.to;
+        EXPECT_EQ(gui_->progressBar->value(), 0);
+    }
+}
+
+// --- browser settings ---
+
+class BrowserSettings : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        for (const char* name : {"CHROME_DRIVER_PATH", "DEBUG_HEADLESS"}) {
+            if (const char* value = std::getenv(name)) {
+                saved_[name] = value;
+            }
+            unsetenv(name);
+        }
+        write_run_file("outward");
+    }
+    void TearDown() override {
+        for (const char* name : {"CHROME_DRIVER_PATH", "DEBUG_HEADLESS"}) {
+            if (saved_.contains(name)) {
+                setenv(name, saved_[name].c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+        AppFixture::TearDown();
+    }
+    void write_config(const std::string& text) {
+        std::ofstream(home_ / "Orvane" / "config.env") << text;
+    }
+    std::map<std::string, std::string> saved_;
+};
+
+TEST_F(BrowserSettings, FileValuesApplyWhenTheEnvironmentHasNone) {
+    write_config(
+        "# test\nCHROME_DRIVER_PATH=\"/srv/driver/chromedriver\"\nDEBUG_HEADLESS= TRUE \n");
+    ASSERT_EQ(build(), std::nullopt);
+    gui_->resolve_browser_settings();
+    EXPECT_EQ(gui_->chrome_driver_path, "/srv/driver/chromedriver");
+    EXPECT_TRUE(gui_->headless);
+}
+
+TEST_F(BrowserSettings, EnvironmentWinsOverTheFile) {
+    setenv("CHROME_DRIVER_PATH", "/env/chromedriver", 1);
+    setenv("DEBUG_HEADLESS", "yes", 1);
+    write_config("CHROME_DRIVER_PATH=/file/chromedriver\nDEBUG_HEADLESS=true\n");
+    ASSERT_EQ(build(), std::nullopt);
+    gui_->resolve_browser_settings();
+    EXPECT_EQ(gui_->chrome_driver_path, "/env/chromedriver");
+    EXPECT_FALSE(gui_->headless);
+}
+
+TEST_F(BrowserSettings, EmptyDriverPathSearchesFromTheProgramFolder) {
+    setenv("CHROME_DRIVER_PATH", "", 1);
+    write_config("CHROME_DRIVER_PATH=/file/chromedriver\n");
+    ASSERT_EQ(build(), std::nullopt);
+    gui_->program_folder = home_ / "tool" / "bin";
+    fs::create_directories(home_ / "tool" / "bin");
+    std::ofstream(home_ / "tool" / "chromedriver") << "";
+    gui_->resolve_browser_settings();
+    EXPECT_EQ(gui_->chrome_driver_path, (home_ / "tool" / "chromedriver").string());
+    EXPECT_FALSE(gui_->headless);
+}
+
+TEST_F(BrowserSettings, ProgramFolderComesFromTheCommand) {
+    ASSERT_EQ(build(), std::nullopt);
+    EXPECT_EQ(gui_->program_folder, "/opt/tool/bin");
+}
+
+// --- the window ---
+
+TEST_F(AppFixture, WindowHasItsTitleSizeColourAndPlace) {
+    write_run_file("others,user");
+    ASSERT_EQ(build(), std::nullopt);
+    QWidget* window = gui_->mainwindow;
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(gui_->Window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), gui_->Window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle().toStdString(), "E-Waybill - others");
+    EXPECT_EQ(window->size(), QSize(600, 220));
+    EXPECT_EQ(window->minimumSize(), QSize(600, 220));
+    EXPECT_EQ(window->maximumSize(), QSize(600, 220));
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0xAD, 0xD8, 0xE6));
+    EXPECT_TRUE(window->autoFillBackground());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window->pos(), QPoint(static_cast<int>(std::trunc(screen.width() / 2.0 - 300)),
+                                    static_cast<int>(std::trunc(screen.height() / 2.0 - 110))));
+}
+
+TEST_F(AppFixture, EmptyModuleNameLeavesTheTitleOpen) {
+    write_run_file(",user");
+    ASSERT_EQ(build(), std::nullopt);
+    EXPECT_EQ(gui_->mainwindow->windowTitle().toStdString(), "E-Waybill - ");
+}
+
+TEST_F(AppFixture, StatusAndBarStandWhereEachLayoutPutsThem) {
+    write_run_file("outward");
+    ASSERT_EQ(build(), std::nullopt);
+    QLabel* label = gui_->processingLabel;
+    QProgressBar* bar = gui_->progressBar;
+    EXPECT_EQ(label->text().toStdString(), "Initializing...");
+    EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(label->wordWrap());
+    EXPECT_EQ(label->font().family().toStdString(), "Helvetica");
+    EXPECT_EQ(label->font().pointSize(), 11);
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(0xAD, 0xD8, 0xE6));
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 0);
+
+    const auto check = [&](QPoint bar_at, QPoint label_at) {
+        EXPECT_EQ(bar->geometry().topLeft(), bar_at);
+        EXPECT_EQ(bar->width(), 420);
+        EXPECT_EQ(label->geometry(), QRect(label_at, QSize(420, label->sizeHint().height())));
+    };
+    check({90, 95}, {90, 45});
+
+    bar->setValue(40);
+    label->setText("Enter the OTP...");
+    gui_->set_panel_layout();
+    check({90, 155}, {90, 185});
+    EXPECT_EQ(bar->value(), 40);
+    EXPECT_EQ(label->text().toStdString(), "Enter the OTP...");
+
+    gui_->set_idle_layout();
+    check({90, 95}, {90, 45});
+    EXPECT_EQ(bar->value(), 40);
+}
+
+// --- posting and shutdown ---
+
+TEST_F(AppFixture, PostsFromManyThreadsRunOnTheGuiThreadInPostingOrder) {
+    write_run_file("outward");
+    ASSERT_EQ(build(), std::nullopt);
+    constexpr int threads = 4;
+    constexpr int posts = 200;
+    std::vector<std::vector<int>> seen(threads);
+    std::atomic<int> off_gui_thread{0};
+    const std::thread::id gui_thread = std::this_thread::get_id();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < posts; ++i) {
+                gui_->safe_after(0, [&, t, i] {
+                    if (std::this_thread::get_id() != gui_thread) {
+                        ++off_gui_thread;
+                    }
+                    seen[t].push_back(i);
+                });
+            }
+            gui_->updateStatus("from worker " + std::to_string(t));
+        });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    // Posted before any loop ran: nothing has run yet.
+    for (const auto& s : seen) {
+        EXPECT_TRUE(s.empty());
+    }
+    gui_->updateProgressBar(20);
+    gui_->updateStatus("Opening portal...");
+    gui_->updateProgressBar(60);
+    run_posts();
+    EXPECT_EQ(off_gui_thread, 0);
+    std::vector<int> expected(posts);
+    std::iota(expected.begin(), expected.end(), 0);
+    for (const auto& s : seen) {
+        EXPECT_EQ(s, expected);
+    }
+    EXPECT_EQ(gui_->processingLabel->text().toStdString(), "Opening portal...");
+    EXPECT_EQ(gui_->progressBar->value(), 60);
+}
+
+TEST_F(AppFixture, CloseWindowEndsOnceAndDropsEveryLaterPost) {
+    write_run_file("outward");
+    ASSERT_EQ(build(), std::nullopt);
+    throw_on_exit_ = false;
+    std::atomic<int> ran{0};
+    // Queued before the shutdown, run after it: dropped all the same.
+    gui_->safe_after(0, [&] { ++ran; });
+    gui_->updateStatus("too late");
+
+    gui_->mainwindow->close();  // the window's close request
+    EXPECT_TRUE(gui_->is_quit);
+    EXPECT_EQ(exits_, std::vector<int>{0});
+    EXPECT_EQ(gui_->Window, nullptr);
+
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                gui_->safe_after(0, [&] { ++ran; });
+                gui_->updateStatus("after quit");
+                gui_->updateProgressBar(100);
+                gui_->safe_after(0, [&] { gui_->close_window(); });
+            }
+        });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    run_posts();
+    gui_->close_window();
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(exits_, std::vector<int>{0});
+}
+
+TEST_F(AppFixture, ErrorDialogFromAWorkerWaitsUntilDismissed) {
+    write_run_file("outward");
+    LaunchOptions o = options();
+    o.show_error = nullptr;
+    gui_ = std::make_unique<EWaybillGUI>(argc_, argv_, std::move(o));
+
+    std::atomic<bool> returned{false};
+    QString title, text;
+    bool returned_while_open = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        returned_while_open = returned;
+        box->accept();
+    });
+    poll.start(10);
+    QEventLoop loop;
+    std::thread worker([&] {
+        gui_->show_error_dialog("Error", "Chrome could not start");
+        returned = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    worker.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(returned_while_open);
+    EXPECT_EQ(title.toStdString(), "Error");
+    EXPECT_EQ(text.toStdString(), "Chrome could not start");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
