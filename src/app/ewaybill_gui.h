@@ -124,8 +124,8 @@ class EWaybillGUI {
   private:
     LaunchOptions options_;
     mutable std::mutex driver_mutex_;
-    std::shared_ptr<webdriver::Session>
-        driver;  // read and replaced through session() / set_driver()
+    // Read and replaced through session() / set_driver().
+    std::shared_ptr<webdriver::Session> driver;
     std::unique_ptr<QApplication> owned_application_;
     std::vector<std::thread> action_threads_;
     bool ended_ = false;  // end_process ran (its test replacement returns)
