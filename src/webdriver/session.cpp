@@ -19,6 +19,17 @@ nlohmann::json element_parameters(const ElementRef& element) {
     return {{"elementId", element.id}};
 }
 
+// The driver's value as T; a value of another type is the driver's fault, not a crash.
+template <typename T>
+T value_as(const nlohmann::json& value, const char* command) {
+    try {
+        return value.get<T>();
+    } catch (const nlohmann::json::exception&) {
+        throw Error("unknown error",
+                    std::string(command) + ": unexpected answer from the driver: " + value.dump());
+    }
+}
+
 nlohmann::json locator_body(const Locator& locator) {
     return {{"using", locator.strategy}, {"value", locator.value}};
 }
@@ -75,7 +86,7 @@ void Session::navigate(const std::string& url) {
 }
 
 std::string Session::current_url() {
-    return execute("getCurrentUrl").get<std::string>();
+    return value_as<std::string>(execute("getCurrentUrl"), "getCurrentUrl");
 }
 
 ElementRef Session::find(const Locator& locator) {
@@ -109,21 +120,27 @@ void Session::clear(const ElementRef& element) {
 }
 
 bool Session::is_displayed(const ElementRef& element) {
-    return execute("isElementDisplayed", element_parameters(element)).get<bool>();
+    return value_as<bool>(execute("isElementDisplayed", element_parameters(element)),
+                          "isElementDisplayed");
 }
 
 bool Session::is_enabled(const ElementRef& element) {
-    return execute("isElementEnabled", element_parameters(element)).get<bool>();
+    return value_as<bool>(execute("isElementEnabled", element_parameters(element)),
+                          "isElementEnabled");
 }
 
 Size Session::size(const ElementRef& element) {
     const nlohmann::json rect = execute("getElementRect", element_parameters(element));
-    return Size{rect.at("width").get<double>(), rect.at("height").get<double>()};
+    const auto field = [&rect](const char* name) {
+        return rect.is_object() ? rect.value(name, nlohmann::json()) : nlohmann::json();
+    };
+    return Size{value_as<double>(field("width"), "getElementRect"),
+                value_as<double>(field("height"), "getElementRect")};
 }
 
 std::string Session::screenshot_png(const ElementRef& element) {
-    return protocol::base64_decode(
-        execute("takeElementScreenshot", element_parameters(element)).get<std::string>());
+    return protocol::base64_decode(value_as<std::string>(
+        execute("takeElementScreenshot", element_parameters(element)), "takeElementScreenshot"));
 }
 
 nlohmann::json Session::execute_script(const std::string& script, const nlohmann::json& arguments) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <typeinfo>
 
@@ -14,6 +15,10 @@ struct ErrorCase {
     std::function<bool(const Error&)> is_expected_class;
     std::string class_name;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << '"' << c.code << '"';
+}
 
 template <typename E>
 std::function<bool(const Error&)> exactly() {

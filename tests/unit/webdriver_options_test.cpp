@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct SandboxCase {
     std::vector<std::string> arguments;
     std::vector<std::string> expected;
 };
+
+void PrintTo(const SandboxCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class NoSandboxRule : public testing::TestWithParam<SandboxCase> {};
 
