@@ -8,7 +8,6 @@ namespace webdriver {
 struct Locator {
     std::string strategy;  // "css selector" or "xpath"
     std::string value;
-    std::string shown_as;  // how describe() names it, when not "By.<strategy>: <value>"
 
     static Locator id(const std::string& element_id);  // [id="..."]
     static Locator xpath(const std::string& expression);

@@ -100,6 +100,16 @@ class Browser : public testing::Test {
         return script_text("return arguments[0].value;",
                            json::array({Session::element_arg(element)}));
     }
+    void wait_for_alert() {
+        WebDriverWait(*session, 5000ms).until([](Session& s) {
+            try {
+                s.alert_text();
+                return true;
+            } catch (const NoSuchAlert&) {
+                return false;
+            }
+        });
+    }
     std::unique_ptr<Session> session;
 };
 
@@ -203,14 +213,7 @@ TEST_F(Browser, AlertTextAcceptAndNoAlert) {
     EXPECT_THROW(session->alert_text(), NoSuchAlert);
     EXPECT_THROW(session->accept_alert(), NoSuchAlert);
     session->click(session->find(Locator::id("open")));
-    WebDriverWait(*session, 5000ms).until([](Session& s) {
-        try {
-            s.alert_text();
-            return true;
-        } catch (const NoSuchAlert&) {
-            return false;
-        }
-    });
+    wait_for_alert();
     EXPECT_EQ(session->alert_text(), "Hello alert");
     session->accept_alert();
     EXPECT_THROW(session->alert_text(), NoSuchAlert);
@@ -219,7 +222,7 @@ TEST_F(Browser, AlertTextAcceptAndNoAlert) {
 TEST_F(Browser, CommandWhileAnAlertIsOpenIsUnexpectedAlertOpen) {
     session->navigate(page("/alert"));
     session->execute_script("setTimeout(() => alert('in the way'), 0);");
-    std::this_thread::sleep_for(300ms);
+    wait_for_alert();
     try {
         session->find(Locator::id("open"));
         FAIL() << "no error";

@@ -156,6 +156,8 @@ TEST(Locator, IdBecomesAQuotedCssAttributeSelector) {
         EXPECT_EQ(locator.value, row.selector);
         EXPECT_EQ(locator.describe(), std::string("By.id: ") + row.id);
     }
+    EXPECT_EQ((Locator{"css selector", "[id=\"x\"] p"}.describe()),
+              "By.css selector: [id=\"x\"] p");
     const Locator xpath = Locator::xpath("//a[@x='1']");
     EXPECT_EQ(xpath.strategy, "xpath");
     EXPECT_EQ(xpath.value, "//a[@x='1']");
