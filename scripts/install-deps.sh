@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium chromium-driver libjs-jquery libjs-jquery-ui
   xvfb xdotool x11-utils fonts-dejavu-core
-  curl procps
+  curl procps python3
 )
 
 missing=()
