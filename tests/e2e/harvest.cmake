@@ -1,0 +1,51 @@
+# Whole runs of ewaybill against the portal simulator, under Xvfb, with xdotool as the user.
+find_package(X11)
+if(TARGET portal-sim AND TARGET ewaybill AND X11_FOUND)
+    add_executable(e2e_close_window ${CMAKE_CURRENT_SOURCE_DIR}/harvest/close_window.cpp)
+    target_link_libraries(e2e_close_window PRIVATE X11::X11)
+
+    function(harvest_e2e name)
+        add_test(NAME e2e_harvest_${name}
+            COMMAND ${WITH_XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/harvest/run_harvest.sh
+                --ewaybill $<TARGET_FILE:ewaybill> --sim $<TARGET_FILE:portal-sim>
+                --closer $<TARGET_FILE:e2e_close_window> ${ARGN})
+        # Each run holds a browser and sits in the portal's fixed pauses for a minute or more.
+        set_tests_properties(e2e_harvest_${name} PROPERTIES LABELS e2e TIMEOUT 900
+            RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)
+    endfunction()
+
+    harvest_e2e(one_family_three_chunks
+        --module outward --from 01/04/2024 --to 12/04/2024 --families outward
+        --expect-log "Processing" --expect-log "[INFO] - Clicked 'Export to Excel' button. Waiting for download...")
+
+    # Outward: a quiet first chunk, then rows; inward: a header-only first chunk, then rows.
+    harvest_e2e(all_families_quiet_and_header_only_chunks
+        --module all --from 01/04/2024 --to 10/04/2024 --families "outward inward others"
+        --scenario [[{"empty_dates": [{"family": "outward", "date": "01/04/2024"}, {"family": "outward", "date": "02/04/2024"}, {"family": "outward", "date": "03/04/2024"}, {"family": "outward", "date": "04/04/2024"}, {"family": "outward", "date": "05/04/2024"}], "header_only_ranges": [{"family": "inward", "from": "01/04/2024", "to": "05/04/2024"}]}]]
+        --expect-log "[INFO] - No records found for outward in chunk 01/04/2024 to 05/04/2024."
+        --expect-log "[INFO] - No records found alert. Aborting extraction for this period.")
+
+    harvest_e2e(export_never_arrives
+        --module outward --from 01/04/2024 --to 12/04/2024 --families outward
+        --scenario [[{"export_never": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024"}]}]]
+        --fail-chunk "outward 06/04/2024 10/04/2024"
+        --expect-log "[ERROR] - Error extracting table details (attempt 3): Excel export download timed out!"
+        --expect-log "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024")
+
+    harvest_e2e(range_alert_then_success
+        --module inward --from 01/04/2024 --to 05/04/2024 --families inward
+        --scenario [[{"range_alert_once": [{"family": "inward", "from": "01/04/2024", "to": "05/04/2024"}]}]]
+        --expect-log "[WARNING] - Alert detected after clicking Go (attempt 1): Date range should not be more than 5 days."
+        --expect-log "[INFO] - Retrying date inputs...")
+
+    harvest_e2e(slow_download
+        --module others --from 01/04/2024 --to 05/04/2024 --families others
+        --scenario [[{"download_delay_ms": 4000, "rows_min": 30, "rows_max": 40}]])
+
+    harvest_e2e(planted_download_untouched
+        --module outward --from 01/04/2024 --to 05/04/2024 --families outward --plant-download)
+
+    harvest_e2e(driver_killed_during_harvest
+        --module outward --from 01/04/2024 --to 20/04/2024 --kill-driver
+        --expect-log "Chrome unreachable. Closing application.")
+endif()
