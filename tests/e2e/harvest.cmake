@@ -45,7 +45,11 @@ if(TARGET portal-sim AND TARGET ewaybill AND X11_FOUND)
     harvest_e2e(planted_download_untouched
         --module outward --from 01/04/2024 --to 05/04/2024 --families outward --plant-download)
 
+    # The driver dies while the program waits for an export that never comes, so the next
+    # attempt's start check is the first to find it gone.
     harvest_e2e(driver_killed_during_harvest
         --module outward --from 01/04/2024 --to 20/04/2024 --kill-driver
-        --expect-log "Chrome unreachable. Closing application.")
+        --scenario [[{"export_never": [{"family": "outward", "from": "01/04/2024", "to": "05/04/2024"}]}]]
+        --expect-log "[ERROR] - Error extracting table details (attempt 1): Excel export download timed out!"
+        --expect-log "[CRITICAL] - Chrome unreachable. Closing application.")
 endif()
