@@ -74,6 +74,8 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
         start_processing_thread();
     }
     if (options_.run_event_loop) {
+        // Only close_window ends the program; a dismissed dialog must not end the loop.
+        QApplication::setQuitOnLastWindowClosed(false);
         QApplication::exec();
     }
 }
