@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# Browser start-up of the real program against the portal simulator: attaching to a
+# Chromium on 127.0.0.1:9222 that the test starts (logged in or not), a wrong
+# driver path, the off-screen window of DEBUG_HEADLESS and a bad portal address.
+# Usage: startup_test.sh EWAYBILL PORTAL_SIM CLOSE_REQUEST WINDOW_PROBE CASE
+set -euo pipefail
+program=$1
+portal_sim=$2
+close_request=$3
+probe=$4
+case_name=$5
+here=$(cd "$(dirname "$0")" && pwd)
+
+home=$(mktemp -d)
+log="$home/stderr.log"
+pid="" sim_pid="" chrome_pid="" chrome_group="" driver_pid=""
+descendants() {
+    local child
+    for child in $(pgrep -P "$1" || true); do
+        echo "$child"
+        descendants "$child"
+    done
+}
+stop_own_chromium() {
+    [ -n "$chrome_pid" ] || return 0
+    # Politely first, so it ends its renderers itself; then whatever is left of its group.
+    kill -TERM "$chrome_pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$chrome_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL -- "-$chrome_group" 2>/dev/null || true
+    wait "$chrome_pid" 2>/dev/null || true
+    chrome_pid=""
+}
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        local family
+        family=$(descendants "$pid")
+        kill -9 "$pid" $family 2>/dev/null || true
+    fi
+    if [ -n "$driver_pid" ]; then
+        kill "$driver_pid" 2>/dev/null || true
+        wait "$driver_pid" 2>/dev/null || true
+    fi
+    stop_own_chromium
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    echo "--- program's standard error ---" >&2
+    cat "$log" >&2 || true
+    if [ -n "${portal:-}" ]; then
+        echo "--- simulator's requests and events ---" >&2
+        curl -s --max-time 5 "${portal}__control/log" >&2 || true
+    fi
+    exit 1
+}
+
+port_open() { (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null; }
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# The cases below stand or fall with what listens on 9222 when the program looks.
+port_open 9222 && fail "something already listens on 127.0.0.1:9222"
+
+# --- the simulator ---
+printf '%s\n' '{"username": "gst-user", "password": "pw-1", "otp": false, "two_factor": "none"}' \
+    >"$home/scenario.json"
+"$portal_sim" --scenario "$home/scenario.json" --port-file "$home/port" >"$home/sim.log" 2>&1 &
+sim_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$home/port" ] && break
+    sleep 0.1
+done
+[ -s "$home/port" ] || fail "the portal simulator did not start"
+portal="http://127.0.0.1:$(tr -d '[:space:]' <"$home/port")/"
+
+requests_to() {
+    curl -s --max-time 5 "${portal}__control/log" |
+        python3 -c "import json,sys; print(sum(r['path'] == '$1' for r in json.load(sys.stdin)['requests']))"
+}
+
+# --- the test's own Chromium on 9222, as a user would have started it ---
+start_own_chromium() {
+    mkdir -p "$home/chromium-profile"
+    HOME="$home" setsid chromium --remote-debugging-port=9222 --no-sandbox --disable-gpu \
+        --disable-dev-shm-usage --no-first-run --disable-background-networking \
+        --disable-component-update --disable-sync --user-data-dir="$home/chromium-profile" \
+        about:blank >"$home/chromium.log" 2>&1 &
+    chrome_pid=$!
+    chrome_group=$(ps -o pgid= "$chrome_pid" | tr -d ' ')
+    for _ in $(seq 1 150); do
+        curl -s --max-time 1 http://127.0.0.1:9222/json/version >/dev/null 2>&1 && return 0
+        kill -0 "$chrome_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$home/chromium.log" >&2
+    fail "the test's Chromium did not open 127.0.0.1:9222"
+}
+
+log_in_own_chromium() {
+    local driver_port
+    driver_port=$(free_port)
+    chromedriver --port="$driver_port" >"$home/driver.log" 2>&1 &
+    driver_pid=$!
+    for _ in $(seq 1 100); do
+        port_open "$driver_port" && break
+        sleep 0.1
+    done
+    python3 "$here/startup_login.py" "http://127.0.0.1:$driver_port" 127.0.0.1:9222 "$portal" gst-user pw-1 ||
+        fail "could not log the test's Chromium in"
+    curl -s --max-time 5 "http://127.0.0.1:$driver_port/shutdown" >/dev/null || true
+    wait "$driver_pid" 2>/dev/null || true
+    driver_pid=""
+}
+
+# --- the program ---
+# config.env holds the settings; the test's own environment must not override them.
+start_program() {
+    mkdir -p "$home/Orvane" "$home/Downloads"
+    printf 'outward,gst-user,pw-1,01/04/2024,02/04/2024\n' >"$home/Orvane/login3.txt"
+    printf '%s\n' "$@" >"$home/Orvane/config.env"
+    HOME="$home" env -u CHROME_DRIVER_PATH -u DEBUG_HEADLESS -u EWAYBILL_HOME_URL \
+        "$program" 2>"$log" &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^E-Waybill - outward$' |
+        head -n1) || fail "no progress window"
+    [ -n "$window" ] || fail "no progress window"
+}
+
+wait_for() {
+    local what=$1 limit=$2
+    for _ in $(seq 1 $((limit * 5))); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for: $what"
+        if eval "$what"; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "gave up waiting for: $what"
+}
+
+has_record() { grep -qF -- "$1" "$log"; }
+check_record() { has_record "$1" || fail "no record \"$1\""; }
+check_no_record() { if has_record "$1"; then fail "unexpected record \"$1\""; fi; }
+
+# The top of the captcha picture (the idle status line starts lower, at y 45).
+captcha_panel_shown() { [ "$("$probe" "$window" 200 10 200 30 | cut -d' ' -f1)" -gt 0 ]; }
+# An empty bar looks the same near its left end as near its right end; a filled
+# part makes the left end differ. $1 is the bar's top (95 idle, 155 with a panel).
+bar_empty() {
+    local top=$(($1 + 5))
+    [ "$("$probe" "$window" 100 "$top" 40 4 | cut -d' ' -f2)" = \
+        "$("$probe" "$window" 460 "$top" 40 4 | cut -d' ' -f2)" ]
+}
+
+close_and_expect_exit() {
+    "$close_request" "$window" || fail "close request not sent"
+    wait_for_exit 30
+}
+
+wait_for_exit() {
+    for _ in $(seq 1 $(($1 * 5))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+    status=0
+    wait "$pid" || status=$?
+    pid=""
+    [ "$status" = 0 ] || fail "exit status $status"
+}
+
+driver_path=$(command -v chromedriver)
+attach_record="[INFO] - Attempting to connect to existing Chrome instance on port 9222..."
+closed_port_record="[INFO] - Chrome port 9222 is not open. Starting a new instance..."
+
+case "$case_name" in
+attach_logged_in)
+    start_own_chromium
+    log_in_own_chromium
+    logins_before=$(requests_to /Login.aspx)
+    start_program "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path"
+    wait_for_exit 180
+    check_record "$attach_record"
+    check_record "[INFO] - Navigating to main menu homepage first..."
+    check_no_record "Attached to Chrome, but not logged in"
+    check_no_record "Starting new Chrome instance"
+    [ "$(requests_to /Login.aspx)" = "$logins_before" ] ||
+        fail "the program opened the login page of a logged-in browser"
+    csv="$home/Orvane/ewaybill_outward.csv"
+    [ -s "$csv" ] || fail "no CSV file"
+    expected=$(curl -s --max-time 5 "${portal}__control/expected?family=outward&from=01/04/2024&to=02/04/2024" |
+        python3 -c "import json,sys; print(len(json.load(sys.stdin)['rows']))")
+    written=$(python3 -c "import csv,sys; rows=list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''))); print(len(rows) - 2)" "$csv")
+    [ "$expected" -gt 0 ] || fail "the simulator expects no rows"
+    [ "$written" = "$expected" ] || fail "$written data rows written, $expected expected"
+    ;;
+attach_not_logged_in)
+    start_own_chromium
+    start_program "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path"
+    wait_for captcha_panel_shown 60
+    check_record "$attach_record"
+    check_record "[INFO] - Attached to Chrome, but not logged in. Navigating to login page..."
+    check_no_record "Starting new Chrome instance"
+    [ "$(requests_to /)" -ge 1 ] || fail "the home page was not opened"
+    [ "$(requests_to /Login.aspx)" -ge 1 ] || fail "the login page was not opened"
+    # The login page is what the attached Chromium shows now.
+    curl -s --max-time 5 http://127.0.0.1:9222/json/list | grep -q 'Login.aspx' ||
+        fail "the test's Chromium is not on the login page"
+    close_and_expect_exit
+    ;;
+wrong_driver_path)
+    start_program "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=/nonexistent/chromedriver"
+    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Error$' | head -n1) ||
+        fail "no dialog titled Error"
+    [ -n "$dialog" ] || fail "no dialog titled Error"
+    check_record "$closed_port_record"
+    check_record "[INFO] - Starting new Chrome instance. HEADLESS=False"
+    grep -q '\[ERROR\] - .' "$log" || fail "no ERROR record"
+    xdotool windowfocus --sync "$dialog"
+    xdotool key Return
+    wait_for "! xdotool search --onlyvisible --name '^Error\$' >/dev/null 2>&1" 10
+    # Nothing more happens: no portal request, no browser, the bar at 0, the window open.
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || fail "the program ended on its own"
+    bar_empty 95 || fail "the progress bar moved"
+    [ "$(requests_to /)" = 0 ] || fail "the portal was opened"
+    close_and_expect_exit
+    ;;
+headless_offscreen)
+    start_program "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path" \
+        "DEBUG_HEADLESS=true"
+    wait_for captcha_panel_shown 90
+    check_record "$closed_port_record"
+    check_record "[INFO] - Starting new Chrome instance. HEADLESS=True"
+    # The page is loaded and the bar stands at 20 beside the panel.
+    bar_empty 155 && fail "the progress bar did not move"
+    # Chromium maps small helper windows too; its browser window is the one that counts.
+    # On X it keeps a window one pixel short of the whole screen, which the test's
+    # display (1920x1080) is, whatever size it is asked for.
+    placed="" seen=""
+    for browser_window in $(xdotool search --onlyvisible --class chromium); do
+        eval "$(xdotool getwindowgeometry --shell "$browser_window")"
+        seen="$seen ${WIDTH}x$HEIGHT@$X,$Y"
+        case "$X,$Y,$WIDTH,$HEIGHT" in
+        -3000,-200,1919,1079 | -3000,-200,1920,1080) placed=yes ;;
+        esac
+    done
+    [ -n "$placed" ] || fail "no browser window at -3000,-200 sized 1920x1080; windows:$seen"
+    close_and_expect_exit
+    ;;
+invalid_home_url)
+    start_program "EWAYBILL_HOME_URL=ftp://example" "CHROME_DRIVER_PATH=$driver_path"
+    wait_for 'grep -q "\[ERROR\] - .*ftp://example" "$log"' 30
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended on its own"
+    check_no_record "Starting new Chrome instance"
+    if pgrep -P "$pid" >/dev/null; then
+        fail "a process was started for a bad portal address"
+    fi
+    bar_empty 95 || fail "the progress bar moved"
+    close_and_expect_exit
+    ;;
+*)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+if grep -q 'pw-1' "$log"; then
+    fail "the password reached the log"
+fi
+echo "PASS ($case_name)"
