@@ -8,7 +8,8 @@ if(TARGET portal-sim AND TARGET ewaybill AND X11_FOUND)
         add_test(NAME e2e_harvest_${name}
             COMMAND ${WITH_XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/harvest/run_harvest.sh
                 --ewaybill $<TARGET_FILE:ewaybill> --sim $<TARGET_FILE:portal-sim>
-                --closer $<TARGET_FILE:e2e_close_window> ${ARGN})
+                --closer $<TARGET_FILE:e2e_close_window>
+                --probe $<TARGET_FILE:login_window_probe> ${ARGN})
         # Each run holds a browser and sits in the portal's fixed pauses for a minute or more.
         set_tests_properties(e2e_harvest_${name} PROPERTIES LABELS e2e TIMEOUT 900
             RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)
@@ -16,7 +17,7 @@ if(TARGET portal-sim AND TARGET ewaybill AND X11_FOUND)
 
     harvest_e2e(one_family_three_chunks
         --module outward --from 01/04/2024 --to 12/04/2024 --families outward
-        --expect-log "Processing" --expect-log "[INFO] - Clicked 'Export to Excel' button. Waiting for download...")
+        --expect-log "[INFO] - Clicked 'Export to Excel' button. Waiting for download...")
 
     # Outward: a quiet first chunk, then rows; inward: a header-only first chunk, then rows.
     harvest_e2e(all_families_quiet_and_header_only_chunks

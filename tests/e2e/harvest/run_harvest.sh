@@ -4,7 +4,7 @@
 # the simulator's expected rows. Needs an X display (run it under with_xvfb.sh).
 set -euo pipefail
 
-ewaybill="" sim="" closer="" scenario='{}' module="outward" from="" to="" families="outward"
+ewaybill="" sim="" closer="" probe="" scenario='{}' module="outward" from="" to="" families="outward"
 fail_chunks=() expect_log=() save_log="" plant=0 kill_driver=0 expect_open=0 limit=400
 password="e2e-Pass-7c1d"
 while (($#)); do
@@ -12,6 +12,7 @@ while (($#)); do
     --ewaybill) ewaybill=$2; shift ;;
     --sim) sim=$2; shift ;;
     --closer) closer=$2; shift ;;
+    --probe) probe=$2; shift ;;
     --scenario) scenario=$2; shift ;;
     --module) module=$2; shift ;;
     --from) from=$2; shift ;;
@@ -84,34 +85,58 @@ fi
 (cd "$work" && exec "$ewaybill") 2>"$work/app.log" &
 app_pid=$!
 
-type_into_window() {
-    local win
-    win=$(xdotool search --name 'E-Waybill' 2>/dev/null | head -n1) || return 0
-    [ -n "$win" ] || return 0
-    xdotool windowfocus --sync "$win" && xdotool type --delay 30 "$1" && xdotool key Return
-}
-count_events() { control log | jq "[.events[] | select(.event == \"$1\")] | length"; }
+# The program's own window, by its exact title: never the browser's, whose page shows
+# the portal's name too.
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^E-Waybill - $module\$" | head -n1) ||
+    fail "no program window"
+[ -n "$window" ] || fail "no program window"
 
-typed_captcha="" typed_otp="" typed_at=0 killed=0 status=""
+# Non-blue pixels: the top of the captcha picture at (200, 10) (the idle status line
+# starts at y 45), and the OTP entry's top edge at (260, 91). The browser may lie over
+# the window: it is raised and given time to repaint before it is read, and a panel
+# counts as shown only when two readings agree.
+panel_pixels() {
+    xdotool windowraise "$window" || return 1
+    sleep 0.2
+    echo "$("$probe" "$window" 200 10 200 30 | cut -d' ' -f1) $("$probe" "$window" 260 91 20 2 | cut -d' ' -f1)"
+}
+shown_panel() {
+    local first second picture entry
+    first=$(panel_pixels) || return 0
+    second=$(panel_pixels) || return 0
+    [ "$first" = "$second" ] || return 0
+    read -r picture entry <<<"$first"
+    if ((picture > 0)); then
+        echo captcha
+    elif ((entry > 0)); then
+        echo otp
+    fi
+}
+# With no window manager, keys go to the focused window, or to the one under the pointer
+# once focus is lost: the pointer is put on ours so no key can reach the browser.
+type_into_window() {
+    xdotool windowraise "$window"
+    xdotool mousemove --window "$window" 10 10
+    xdotool windowfocus --sync "$window"
+    xdotool type --delay 30 "$1"
+    xdotool key Return
+}
+
+typed_panel="" killed=0 status=""
 started=$SECONDS
 while kill -0 "$app_pid" 2>/dev/null; do
     ((SECONDS - started < limit)) || fail "the run did not end within $limit s"
-    state=$(control state)
-    captcha=$(jq -r .captcha <<<"$state")
-    otp=$(jq -r .otp <<<"$state")
-    # A panel not shown yet swallows nothing: type again when no submission followed.
-    if ((typed_at && SECONDS - typed_at > 10)); then
-        typed_captcha="" typed_otp="" typed_at=0
-    fi
-    if [ "$(count_events otp_ok)" = 0 ] && [ "$(count_events login_ok)" = 0 ] &&
-        [ -n "$captcha" ] && [ "$captcha" != "$typed_captcha" ]; then
-        sleep 1.5
-        type_into_window "$captcha"
-        typed_captcha=$captcha typed_at=$SECONDS
-    elif [ "$(count_events otp_ok)" = 0 ] && [ -n "$otp" ] && [ "$otp" != "$typed_otp" ]; then
-        sleep 1.5
-        type_into_window "$otp"
-        typed_otp=$otp typed_at=$SECONDS
+    panel=$(shown_panel)
+    # Once per shown panel: the panel's own text is the simulator's only while it stands.
+    if [ -z "$panel" ]; then
+        typed_panel=""
+    elif [ "$panel" != "$typed_panel" ]; then
+        value=$(control state | jq -r ".$panel // empty")
+        # An OTP entry before the portal sent one is not the OTP panel.
+        if [ -n "$value" ]; then
+            type_into_window "$value"
+            typed_panel=$panel
+        fi
     fi
     if ((kill_driver && !killed)) && grep -q "Clicked 'Export to Excel' button" "$work/app.log"; then
         driver_pid=$(pgrep -P "$app_pid" -x chromedriver | head -n1 || true)
@@ -122,9 +147,7 @@ while kill -0 "$app_pid" 2>/dev/null; do
     if ((expect_open)) && grep -q "Failed date chunks" "$work/app.log"; then
         sleep 5
         kill -0 "$app_pid" 2>/dev/null || fail "the window closed after failed chunks"
-        win=$(xdotool search --name 'E-Waybill' | head -n1)
-        [ -n "$win" ] || fail "no program window after failed chunks"
-        "$closer" "$win"
+        "$closer" "$window"
         break
     fi
     sleep 1
