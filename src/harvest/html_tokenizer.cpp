@@ -1,7 +1,12 @@
 #include "harvest/html_tokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "harvest/named_refs.h"
 
@@ -55,6 +60,53 @@ constexpr char16_t kC1Replacements[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Bytes that end a run in the tag states: white space, '/', '>', '=' and NUL.
+enum : unsigned char { kSpace = 1, kSlash = 2, kClose = 4, kEquals = 8, kNul = 16, kUpper = 32 };
+
+constexpr std::array<unsigned char, 256> make_tag_classes() {
+    std::array<unsigned char, 256> classes{};
+    classes['\t'] = classes['\n'] = classes['\f'] = classes[' '] = kSpace;
+    classes['/'] = kSlash;
+    classes['>'] = kClose;
+    classes['='] = kEquals;
+    classes[0] = kNul;
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        classes[c] = kUpper;
+    }
+    return classes;
+}
+constexpr std::array<unsigned char, 256> kTagClasses = make_tag_classes();
+
+// The first position from p on whose class is among stops, or end.
+const char* skip_until(const char* p, const char* end, unsigned char stops) {
+    while (p < end && !(kTagClasses[static_cast<unsigned char>(*p)] & stops)) {
+        ++p;
+    }
+    return p;
+}
+
+// The first '<' or '&' from p on, or end. Text runs are most of the input, so they are
+// scanned sixteen bytes at a time where the target allows.
+const char* find_markup(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lt), _mm_cmpeq_epi8(block, amp)));
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '<' && *p != '&') {
+        ++p;
+    }
+    return p;
+}
+
 void append_with_replacement(std::string& out, const char* from, const char* to) {
     while (from < to) {
         const char* nul = static_cast<const char*>(std::memchr(from, '\0', to - from));
@@ -79,9 +131,7 @@ std::size_t HtmlTokenizer::feed(std::string_view input, bool at_end) {
             next = raw_text(p, end, at_end);
         } else {
             const char* run = p;
-            while (p < end && *p != '<' && *p != '&') {
-                ++p;
-            }
+            p = find_markup(p, end);
             if (p > run) {
                 sink_.text({run, static_cast<std::size_t>(p - run)});
             }
@@ -150,18 +200,33 @@ const char* HtmlTokenizer::tag(const char* q, const char* end, bool at_end, bool
         after_quoted_value,
         self_closing,
     };
-    name_.clear();
     State state = State::name;
+    // A name without capitals or NUL, as nearly all are, is passed on in place.
+    std::string_view in_place;
     auto emit = [&](bool self_closing) {
+        const std::string_view name = in_place.empty() ? std::string_view(name_) : in_place;
         if (is_end_tag) {
-            sink_.end_tag(name_);
+            sink_.end_tag(name);
             return;
         }
-        sink_.start_tag(name_, self_closing);
-        if (raw_text_elements_ && (name_ == "script" || name_ == "style")) {
-            raw_text_end_ = name_;
+        sink_.start_tag(name, self_closing);
+        if (raw_text_elements_ && (name == "script" || name == "style")) {
+            raw_text_end_ = name;
         }
     };
+    const char* name_end = skip_until(q, end, kSpace | kSlash | kClose | kNul | kUpper);
+    if (name_end < end && !(kTagClasses[static_cast<unsigned char>(*name_end)] & (kNul | kUpper))) {
+        in_place = {q, static_cast<std::size_t>(name_end - q)};
+        q = name_end;
+        if (*q == '>') {
+            emit(false);
+            return q + 1;
+        }
+        state = *q == '/' ? State::self_closing : State::before_attribute_name;
+        ++q;
+    } else {
+        name_.clear();
+    }
     while (q < end) {
         const char c = *q;
         switch (state) {
@@ -199,6 +264,9 @@ const char* HtmlTokenizer::tag(const char* q, const char* end, bool at_end, bool
                         state = State::before_attribute_value;
                     }
                     ++q;
+                    if (state == State::attribute_name) {
+                        q = skip_until(q, end, kSpace | kSlash | kClose | kEquals);
+                    }
                 }
                 break;
             case State::after_attribute_name:
@@ -255,6 +323,9 @@ const char* HtmlTokenizer::tag(const char* q, const char* end, bool at_end, bool
                     return q + 1;
                 }
                 ++q;
+                if (state == State::unquoted) {
+                    q = skip_until(q, end, kSpace | kClose);
+                }
                 break;
             case State::after_quoted_value:
                 if (is_tag_space(c)) {
