@@ -11,7 +11,8 @@ namespace harvest {
 
 // Gathers the cell texts of an HTML table, row by row, from the tokenizer's events. A cell or
 // row left open (its end tag omitted, as HTML allows) is closed by the next cell, row or the
-// table's end.
+// table's end. Cells are kept cleaned (LF, CR and tab made blanks, white space trimmed) and a
+// row without a non-empty cell is not kept.
 class ExcelHTMLParser : public TokenSink {
   public:
     std::vector<Row> rows;
@@ -28,6 +29,7 @@ class ExcelHTMLParser : public TokenSink {
     void close_row();
 
     std::size_t last_row_size_ = 0;
+    bool row_has_text_ = false;
 };
 
 }  // namespace harvest

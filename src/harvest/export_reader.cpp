@@ -10,6 +10,23 @@
 
 namespace harvest {
 
+namespace {
+
+// Takes the first of the cleaned, non-blank rows as the header.
+TableResult split_header(std::vector<Row> rows) {
+    if (rows.empty()) {
+        return {};
+    }
+    TableResult result;
+    result.kind = TableResult::Kind::table;
+    result.header = std::move(rows.front());
+    rows.erase(rows.begin());
+    result.rows = std::move(rows);
+    return result;
+}
+
+}  // namespace
+
 void ExportReader::feed(std::string_view bytes) {
     decoder_.append(bytes, text_);
     // A construct that spans pieces is tokenized again from its start, so wait until the
@@ -26,7 +43,8 @@ TableResult ExportReader::finish() {
     tokenizer_.feed(text_, true);
     text_.clear();
     // Only cells and rows closed by an end tag count; nothing is closed at the end of input.
-    return clean_and_split(std::move(parser_.rows));
+    // The parser keeps its rows cleaned and non-blank already.
+    return split_header(std::move(parser_.rows));
 }
 
 TableResult clean_and_split(std::vector<Row> rows) {
@@ -50,15 +68,7 @@ TableResult clean_and_split(std::vector<Row> rows) {
         }
     }
     rows.resize(kept);
-    if (rows.empty()) {
-        return {};
-    }
-    TableResult result;
-    result.kind = TableResult::Kind::table;
-    result.header = std::move(rows.front());
-    rows.erase(rows.begin());
-    result.rows = std::move(rows);
-    return result;
+    return split_header(std::move(rows));
 }
 
 TableResult read_export_file(const std::filesystem::path& path) {
