@@ -16,11 +16,20 @@
 
 namespace {
 
+double seconds(timeval t) {
+    return t.tv_sec + t.tv_usec / 1e6;
+}
+
 double cpu_seconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](timeval t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double system_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_stime);
 }
 
 long max_rss_kib() {
@@ -102,10 +111,12 @@ int main(int argc, char** argv) {
 
     const long rss_before = max_rss_kib();
     const double cpu_start = cpu_seconds();
+    const double system_start = system_seconds();
     const auto start = std::chrono::steady_clock::now();
     auto result = harvest::read_export_file(path);
     const auto stop = std::chrono::steady_clock::now();
     const double cpu = cpu_seconds() - cpu_start;
+    const double system = system_seconds() - system_start;
     const long rss_after = max_rss_kib();
     if (!std::getenv("KEEP"))
         std::filesystem::remove(path);
@@ -126,7 +137,8 @@ int main(int argc, char** argv) {
                 result.rows.size(), result.rows.empty() ? 0 : result.rows.front().size());
     std::printf("read time       %.3f s = %.0f MB/s (target >= 250)\n", seconds,
                 file_bytes / mb / seconds);
-    std::printf("cpu time        %.3f s = %.0f MB/s\n", cpu, file_bytes / mb / cpu);
+    std::printf("cpu time        %.3f s = %.0f MB/s (of it system %.3f s)\n", cpu,
+                file_bytes / mb / cpu, system);
     std::printf("rows in memory  %.1f MB (cell text %.1f MB)\n", footprint / mb, text_bytes / mb);
     std::printf("peak rss delta  %.1f MB = %.2f x rows (target <= 1.5)\n", peak / mb,
                 peak / footprint);

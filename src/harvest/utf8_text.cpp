@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace harvest {
 
 namespace {
@@ -19,6 +23,28 @@ bool plain_ascii_word(const Byte* p) {
     const std::uint64_t cr = word ^ (ones * 0x0D);
     const bool has_cr = ((cr - ones) & ~cr & highs) != 0;
     return (word & highs) == 0 && !has_cr;
+}
+
+// The first byte from p on that is non-ASCII or CR, or end.
+const Byte* skip_plain_ascii(const Byte* p, const Byte* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(block) | _mm_movemask_epi8(_mm_cmpeq_epi8(block, cr));
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (end - p >= 8 && plain_ascii_word(p)) {
+        p += 8;
+    }
+    while (p < end && *p < 0x80 && *p != '\r') {
+        ++p;
+    }
+    return p;
 }
 
 }  // namespace
@@ -53,12 +79,7 @@ std::size_t Utf8TextDecoder::decode(std::string_view bytes, bool at_end, std::st
     out.reserve(out.size() + bytes.size());
     while (p < end) {
         const Byte* run = p;
-        while (end - p >= 8 && plain_ascii_word(p)) {
-            p += 8;
-        }
-        while (p < end && *p < 0x80 && *p != '\r') {
-            ++p;
-        }
+        p = skip_plain_ascii(p, end);
         if (p > run) {
             if (after_cr_ && *run == '\n') {
                 ++run;
