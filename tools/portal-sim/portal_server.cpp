@@ -21,6 +21,10 @@ const char* kCookieName = "ASP.NET_SessionId";
 const char* kDateFrom = "ctl00$ContentPlaceHolder1$txtDate";
 const char* kDateTo = "ctl00$ContentPlaceHolder1$txtDate1";
 const char* kExportButton = "ctl00$ContentPlaceHolder1$btnExport";
+
+// Each request is served on one pool thread from routing to logging.
+thread_local std::chrono::steady_clock::time_point request_started;
+
 const std::size_t kLogLimit = 5000;
 
 std::string lower(std::string s) {
@@ -127,13 +131,27 @@ PortalServer::PortalServer(Scenario scenario, CaptchaPainter painter, std::strin
       random_(std::random_device{}()) {
     // Chrome keeps several connections open; the default pool of 8 can starve under a slow export.
     server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Without it a response's header and body writes wait out the peer's delayed ACK (~40 ms).
+    server_.set_tcp_nodelay(true);
+    // A page load and its post-backs reuse the browser's connections instead of reconnecting.
+    server_.set_keep_alive_max_count(1000);
+    server_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        request_started = std::chrono::steady_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto ms = [](auto d) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+        };
         std::lock_guard lock(mutex_);
         if (requests_.size() < kLogLimit) {
             requests_.push_back({{"method", req.method},
                                  {"path", req.path},
                                  {"query", req.params.empty() ? "" : req.get_param_value("id")},
-                                 {"status", res.status}});
+                                 {"status", res.status},
+                                 {"at_ms", ms(request_started - started_)},
+                                 {"took_ms", ms(now - request_started)}});
         }
     });
     add_routes();

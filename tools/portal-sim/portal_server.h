@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +66,7 @@ class PortalServer {
     CaptchaPainter painter_;
     std::string script_dir_;
     httplib::Server server_;
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 
     std::mutex mutex_;
     std::map<std::string, Session> sessions_;
