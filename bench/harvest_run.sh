@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A whole run against the portal simulator with many date chunks; prints the time the
 # harvest spends beyond the fixed pauses it must make, per date chunk.
-#   harvest_run.sh EWAYBILL PORTAL_SIM CLOSE_WINDOW [DAYS]
+#   harvest_run.sh EWAYBILL PORTAL_SIM WINDOW_TOOL [DAYS]
 #   harvest_run.sh --log PROGRAM_LOG      (figures of a log kept earlier)
+# BENCH_KEEP_LOG=PATH keeps the program's log there (and the simulator's requests beside it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 days=${4:-60}
@@ -34,10 +35,24 @@ if [ "${1:-}" = "--log" ]; then
     exit
 fi
 log=$(mktemp /tmp/ewaybill-bench.XXXXXX.log)
-trap 'rm -f "$log"' EXIT
+requests=$(mktemp -u /tmp/ewaybill-bench.XXXXXX.json)
+trap 'rm -f "$log" "$requests"' EXIT
 to=$(date -u -d "2024-01-01 +$((days - 1)) days" +%d/%m/%Y)
-"$here/../tests/with_xvfb.sh" "$here/../tests/e2e/harvest/run_harvest.sh" \
-    --ewaybill "$1" --sim "$2" --closer "$3" --module outward --from 01/01/2024 --to "$to" \
-    --families outward --save-log "$log" >/dev/null
+BENCH_SIM=$2 BENCH_SIM_REQUESTS=$requests "$here/../tests/with_xvfb.sh" \
+    "$here/../tests/e2e/harvest/run_harvest.sh" \
+    --ewaybill "$1" --sim "$here/harvest_run_sim.sh" --window-tool "$3" --module outward \
+    --from 01/01/2024 --to "$to" --families outward --save-log "$log" >/dev/null
+for _ in $(seq 1 100); do
+    [ -s "$requests" ] && break
+    sleep 0.1
+done
+[ -n "${BENCH_KEEP_LOG:-}" ] && cp "$log" "$BENCH_KEEP_LOG" && cp "$requests" "$BENCH_KEEP_LOG.requests.json"
 
 analyse "$log"
+# The simulator's share: requests per path, timed from routing to the end of the response.
+if [ -s "$requests" ]; then
+    echo "simulator requests (count, mean ms, max ms):"
+    jq -r '.requests | map(select((.path | startswith("/__control")) | not))
+        | group_by(.method + " " + .path)[]
+        | "  \(.[0].method) \(.[0].path): \(length), \(map(.took_ms // 0) | add / length * 10 | round / 10), \(map(.took_ms // 0) | max)"' "$requests"
+fi
