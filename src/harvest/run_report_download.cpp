@@ -43,8 +43,15 @@ void EWaybillGUI::run_report_download() {
 
     for (std::size_t f = 0; f < families.size(); ++f) {
         const std::string& direction = families[f];
+        if (is_quit) {
+            return;
+        }
         navigate_to_page(direction);
         for (std::size_t i = 0; i < n; ++i) {
+            // Once shutdown has begun the browser is gone; the process is ending.
+            if (is_quit) {
+                return;
+            }
             const harvest::DateChunk& chunk = chunks[i];
             updateStatus(fmt::format("Processing {} ({}/{}): {} to {}...", upper(direction), i + 1,
                                      n, chunk.start, chunk.end));
