@@ -1,15 +1,10 @@
 # Whole runs of ewaybill against the portal simulator, under Xvfb, with xdotool as the user.
-find_package(X11)
-if(TARGET portal-sim AND TARGET ewaybill AND X11_FOUND)
-    add_executable(e2e_close_window ${CMAKE_CURRENT_SOURCE_DIR}/harvest/close_window.cpp)
-    target_link_libraries(e2e_close_window PRIVATE X11::X11)
-
+if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
     function(harvest_e2e name)
         add_test(NAME e2e_harvest_${name}
             COMMAND ${WITH_XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/harvest/run_harvest.sh
                 --ewaybill $<TARGET_FILE:ewaybill> --sim $<TARGET_FILE:portal-sim>
-                --closer $<TARGET_FILE:e2e_close_window>
-                --probe $<TARGET_FILE:login_window_probe> ${ARGN})
+                --window-tool $<TARGET_FILE:e2e_window_tool> ${ARGN})
         # Each run holds a browser and sits in the portal's fixed pauses for a minute or more.
         set_tests_properties(e2e_harvest_${name} PROPERTIES LABELS e2e TIMEOUT 900
             RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)

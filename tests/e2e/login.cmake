@@ -1,15 +1,11 @@
 # The login dialogue of the real program under Xvfb against the portal simulator,
 # with xdotool typing what the simulator's control endpoint reveals.
-find_package(X11)
-if(TARGET portal-sim AND TARGET ewaybill AND X11_FOUND)
-    add_executable(login_window_probe ${CMAKE_CURRENT_SOURCE_DIR}/login_window_probe.cpp)
-    target_link_libraries(login_window_probe PRIVATE X11::X11)
-
+if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
     foreach(case_name wrong_captcha_refresh_otp_mandatory_2fa rejected_otp_restart_sms_2fa)
         add_test(NAME e2e_login_${case_name}
             COMMAND ${WITH_XVFB} bash ${CMAKE_CURRENT_SOURCE_DIR}/login_test.sh
                     $<TARGET_FILE:ewaybill> $<TARGET_FILE:portal-sim>
-                    $<TARGET_FILE:login_window_probe> ${case_name})
+                    $<TARGET_FILE:e2e_window_tool> ${case_name})
         # A browser each, and the portal's fixed pauses: minutes, not seconds.
         set_tests_properties(e2e_login_${case_name} PROPERTIES LABELS e2e TIMEOUT 600
             RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)

@@ -1,13 +1,12 @@
 # Browser start-up of the real program under Xvfb: attaching to a Chromium the test
 # starts on 127.0.0.1:9222, a wrong driver path, the off-screen window, a bad address.
-if(TARGET portal-sim AND TARGET ewaybill AND TARGET app_close_request
-   AND TARGET login_window_probe)
+if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
     foreach(case_name attach_logged_in attach_not_logged_in wrong_driver_path
                       headless_offscreen invalid_home_url)
         add_test(NAME e2e_startup_${case_name}
             COMMAND ${WITH_XVFB} bash ${CMAKE_CURRENT_SOURCE_DIR}/startup_test.sh
                     $<TARGET_FILE:ewaybill> $<TARGET_FILE:portal-sim>
-                    $<TARGET_FILE:app_close_request> $<TARGET_FILE:login_window_probe>
+                    $<TARGET_FILE:e2e_window_tool>
                     ${case_name})
         set_tests_properties(e2e_startup_${case_name} PROPERTIES LABELS e2e TIMEOUT 300
             PROCESSORS 1)

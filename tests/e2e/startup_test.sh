@@ -2,25 +2,16 @@
 # Browser start-up of the real program against the portal simulator: attaching to a
 # Chromium on 127.0.0.1:9222 that the test starts (logged in or not), a wrong
 # driver path, the off-screen window of DEBUG_HEADLESS and a bad portal address.
-# Usage: startup_test.sh EWAYBILL PORTAL_SIM CLOSE_REQUEST WINDOW_PROBE CASE
+# Usage: startup_test.sh EWAYBILL PORTAL_SIM WINDOW_TOOL CASE
 set -euo pipefail
 program=$1
 portal_sim=$2
-close_request=$3
-probe=$4
-case_name=$5
+window_tool=$3
+case_name=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
-home=$(mktemp -d)
-log="$home/stderr.log"
-pid="" sim_pid="" chrome_pid="" chrome_group="" driver_pid=""
-descendants() {
-    local child
-    for child in $(pgrep -P "$1" || true); do
-        echo "$child"
-        descendants "$child"
-    done
-}
+source "$here/lib.sh"
+chrome_pid="" chrome_group="" driver_pid=""
 stop_own_chromium() {
     [ -n "$chrome_pid" ] || return 0
     # Politely first, so it ends its renderers itself; then whatever is left of its group.
@@ -33,57 +24,21 @@ stop_own_chromium() {
     wait "$chrome_pid" 2>/dev/null || true
     chrome_pid=""
 }
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        local family
-        family=$(descendants "$pid")
-        kill -9 "$pid" $family 2>/dev/null || true
-    fi
+before_cleanup() {
     if [ -n "$driver_pid" ]; then
         kill "$driver_pid" 2>/dev/null || true
         wait "$driver_pid" 2>/dev/null || true
     fi
     stop_own_chromium
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-    rm -rf "$home"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    echo "--- program's standard error ---" >&2
-    cat "$log" >&2 || true
-    if [ -n "${portal:-}" ]; then
-        echo "--- simulator's requests and events ---" >&2
-        curl -s --max-time 5 "${portal}__control/log" >&2 || true
-    fi
-    exit 1
 }
 
-port_open() { (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null; }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 # The cases below stand or fall with what listens on 9222 when the program looks.
 port_open 9222 && fail "something already listens on 127.0.0.1:9222"
 
 # --- the simulator ---
-printf '%s\n' '{"username": "gst-user", "password": "pw-1", "otp": false, "two_factor": "none"}' \
-    >"$home/scenario.json"
-"$portal_sim" --scenario "$home/scenario.json" --port-file "$home/port" >"$home/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$home/port" ] && break
-    sleep 0.1
-done
-[ -s "$home/port" ] || fail "the portal simulator did not start"
-portal="http://127.0.0.1:$(tr -d '[:space:]' <"$home/port")/"
+start_simulator '{"username": "gst-user", "password": "pw-1", "otp": false, "two_factor": "none"}'
 
-requests_to() {
-    curl -s --max-time 5 "${portal}__control/log" |
-        python3 -c "import json,sys; print(sum(r['path'] == '$1' for r in json.load(sys.stdin)['requests']))"
-}
+requests_to() { control log | jq --arg path "$1" '[.requests[] | select(.path == $path)] | length'; }
 
 # --- the test's own Chromium on 9222, as a user would have started it ---
 start_own_chromium() {
@@ -121,59 +76,15 @@ log_in_own_chromium() {
 
 # --- the program ---
 # config.env holds the settings; the test's own environment must not override them.
-start_program() {
-    mkdir -p "$home/Orvane" "$home/Downloads"
-    printf 'outward,gst-user,pw-1,01/04/2024,02/04/2024\n' >"$home/Orvane/login3.txt"
-    printf '%s\n' "$@" >"$home/Orvane/config.env"
-    HOME="$home" env -u CHROME_DRIVER_PATH -u DEBUG_HEADLESS -u EWAYBILL_HOME_URL \
-        "$program" 2>"$log" &
-    pid=$!
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^E-Waybill - outward$' |
-        head -n1) || fail "no progress window"
-    [ -n "$window" ] || fail "no progress window"
-}
-
-wait_for() {
-    local what=$1 limit=$2
-    for _ in $(seq 1 $((limit * 5))); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for: $what"
-        if eval "$what"; then
-            return 0
-        fi
-        sleep 0.2
-    done
-    fail "gave up waiting for: $what"
-}
-
-has_record() { grep -qF -- "$1" "$log"; }
-check_record() { has_record "$1" || fail "no record \"$1\""; }
-check_no_record() { if has_record "$1"; then fail "unexpected record \"$1\""; fi; }
-
-# The top of the captcha picture (the idle status line starts lower, at y 45).
-captcha_panel_shown() { [ "$("$probe" "$window" 200 10 200 30 | cut -d' ' -f1)" -gt 0 ]; }
-# An empty bar looks the same near its left end as near its right end; a filled
-# part makes the left end differ. $1 is the bar's top (95 idle, 155 with a panel).
-bar_empty() {
-    local top=$(($1 + 5))
-    [ "$("$probe" "$window" 100 "$top" 40 4 | cut -d' ' -f2)" = \
-        "$("$probe" "$window" 460 "$top" 40 4 | cut -d' ' -f2)" ]
+start_program_with() {
+    write_user_files 'outward,gst-user,pw-1,01/04/2024,02/04/2024' "$@"
+    start_program -u CHROME_DRIVER_PATH -u DEBUG_HEADLESS -u EWAYBILL_HOME_URL
+    find_program_window outward
 }
 
 close_and_expect_exit() {
-    "$close_request" "$window" || fail "close request not sent"
-    wait_for_exit 30
-}
-
-wait_for_exit() {
-    for _ in $(seq 1 $(($1 * 5))); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$pid" 2>/dev/null && fail "the program did not end"
-    status=0
-    wait "$pid" || status=$?
-    pid=""
-    [ "$status" = 0 ] || fail "exit status $status"
+    close_window "$window"
+    wait_for_exit 30 0
 }
 
 driver_path=$(command -v chromedriver)
@@ -185,8 +96,8 @@ attach_logged_in)
     start_own_chromium
     log_in_own_chromium
     logins_before=$(requests_to /Login.aspx)
-    start_program "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path"
-    wait_for_exit 180
+    start_program_with "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path"
+    wait_for_exit 180 0
     check_record "$attach_record"
     check_record "[INFO] - Navigating to main menu homepage first..."
     check_no_record "Attached to Chrome, but not logged in"
@@ -203,7 +114,7 @@ attach_logged_in)
     ;;
 attach_not_logged_in)
     start_own_chromium
-    start_program "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path"
+    start_program_with "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path"
     wait_for captcha_panel_shown 60
     check_record "$attach_record"
     check_record "[INFO] - Attached to Chrome, but not logged in. Navigating to login page..."
@@ -216,15 +127,12 @@ attach_not_logged_in)
     close_and_expect_exit
     ;;
 wrong_driver_path)
-    start_program "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=/nonexistent/chromedriver"
-    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Error$' | head -n1) ||
-        fail "no dialog titled Error"
-    [ -n "$dialog" ] || fail "no dialog titled Error"
+    start_program_with "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=/nonexistent/chromedriver"
+    dialog=$(find_window '^Error$') || fail "no dialog titled Error"
     check_record "$closed_port_record"
     check_record "[INFO] - Starting new Chrome instance. HEADLESS=False"
     grep -q '\[ERROR\] - .' "$log" || fail "no ERROR record"
-    xdotool windowfocus --sync "$dialog"
-    xdotool key Return
+    press_return_in "$dialog"
     wait_for "! xdotool search --onlyvisible --name '^Error\$' >/dev/null 2>&1" 10
     # Nothing more happens: no portal request, no browser, the bar at 0, the window open.
     sleep 2
@@ -234,7 +142,7 @@ wrong_driver_path)
     close_and_expect_exit
     ;;
 headless_offscreen)
-    start_program "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path" \
+    start_program_with "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path" \
         "DEBUG_HEADLESS=true"
     wait_for captcha_panel_shown 90
     check_record "$closed_port_record"
@@ -256,7 +164,7 @@ headless_offscreen)
     close_and_expect_exit
     ;;
 invalid_home_url)
-    start_program "EWAYBILL_HOME_URL=ftp://example" "CHROME_DRIVER_PATH=$driver_path"
+    start_program_with "EWAYBILL_HOME_URL=ftp://example" "CHROME_DRIVER_PATH=$driver_path"
     wait_for 'grep -q "\[ERROR\] - .*ftp://example" "$log"' 30
     sleep 1
     kill -0 "$pid" 2>/dev/null || fail "the program ended on its own"
@@ -272,7 +180,5 @@ invalid_home_url)
     exit 2
     ;;
 esac
-if grep -q 'pw-1' "$log"; then
-    fail "the password reached the log"
-fi
+check_password_not_logged pw-1
 echo "PASS ($case_name)"

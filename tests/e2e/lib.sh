@@ -1,0 +1,188 @@
+# Shared by the whole-program test scripts, which source it: a home folder of their
+# own, the portal simulator, the program, its window, and the cleanup of all of them.
+# The sourcing script sets program, window_tool, case_name and, with a simulator,
+# portal_sim; it may define before_cleanup for what it started itself.
+
+work=$(mktemp -d /tmp/ewaybill-e2e.XXXXXX)
+home=$work/home
+log=$work/app.log
+mkdir -p "$home"
+pid="" sim_pid="" portal="" window=""
+
+fail() {
+    echo "FAIL${case_name:+ ($case_name)}: $*" >&2
+    echo "--- program's standard error (last 100 lines) ---" >&2
+    tail -n 100 "$log" >&2 2>/dev/null || true
+    if [ -n "$portal" ]; then
+        echo "--- simulator's requests and events (last 4000 bytes) ---" >&2
+        curl -s --max-time 5 "${portal}__control/log" | tail -c 4000 >&2 || true
+        echo >&2
+    fi
+    exit 1
+}
+
+# Ends what this run started: the program and whatever it started (a killed driver
+# leaves its browser behind), found by the home folder only this run uses.
+e2e_cleanup() {
+    if declare -F before_cleanup >/dev/null; then
+        before_cleanup
+    fi
+    [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true
+    local other
+    for other in $(grep -lzx "HOME=$home" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
+        [ "$other" = "$$" ] || kill -9 "$other" 2>/dev/null || true
+    done
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    if [ -n "${KEEP_E2E_WORK:-}" ]; then
+        echo "kept $work" >&2
+    else
+        rm -rf "$work"
+    fi
+    return 0
+}
+trap e2e_cleanup EXIT
+
+port_open() { (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null; }
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+# Starts the simulator with scenario $1 (JSON) and further options; sets portal.
+start_simulator() {
+    printf '%s\n' "$1" >"$work/scenario.json"
+    shift
+    "$portal_sim" --scenario "$work/scenario.json" --port-file "$work/port" "$@" \
+        >"$work/sim.log" 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$work/port" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/port" ] || fail "the portal simulator did not start: $(cat "$work/sim.log")"
+    portal="http://127.0.0.1:$(tr -d '[:space:]' <"$work/port")/"
+}
+control() { curl -fsS --max-time 5 "${portal}__control/$1"; }
+state_field() { control state | jq -r ".$1 // empty"; }
+count_events() {
+    control log | jq --arg name "$1" '[.events[] | select((.event // .type) == $name)] | length'
+}
+
+# The run file's line $1 and config.env's lines after it.
+write_user_files() {
+    mkdir -p "$home/Orvane" "$home/Downloads"
+    printf '%s\n' "$1" >"$home/Orvane/login3.txt"
+    shift
+    printf '%s\n' "$@" >"$home/Orvane/config.env"
+}
+
+# Starts the program in its home; arguments go to env (e.g. -u NAME) before it.
+start_program() {
+    (cd "$home" && HOME="$home" exec env "$@" "$program") 2>"$log" &
+    pid=$!
+}
+
+# Waits up to $1 seconds for the program to end and checks its exit status against $2.
+wait_for_exit() {
+    for _ in $(seq 1 $(($1 * 5))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+    status=0
+    wait "$pid" || status=$?
+    pid=""
+    [ "$status" = "$2" ] || fail "exit status $status, expected $2"
+}
+
+# Waits up to $2 seconds for the command $1 to succeed while the program runs.
+wait_for() {
+    local what=$1 limit=$2
+    for _ in $(seq 1 $((limit * 5))); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for: $what"
+        if eval "$what"; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "gave up waiting for: $what"
+}
+
+has_record() { grep -qF -- "$1" "$log"; }
+check_record() { has_record "$1" || fail "no record \"$1\""; }
+check_no_record() { if has_record "$1"; then fail "unexpected record \"$1\""; fi; }
+check_password_not_logged() {
+    if grep -qF -- "$1" "$log"; then
+        fail "the password reached the log"
+    fi
+}
+
+# The visible window whose title matches $1 exactly; gives up after ${2:-30} s.
+find_window() {
+    local found
+    found=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" | head -n1) || return 1
+    [ -n "$found" ] && echo "$found"
+}
+find_program_window() {
+    window=$(find_window "^E-Waybill - $1\$" 60) || fail "no progress window"
+}
+
+# With no window manager, keys go to the focused window, or to the one under the
+# pointer once focus is lost: the pointer is put on the window so no key can reach
+# another one (the browser, when it lies on top).
+focus_window() {
+    xdotool windowraise "$1"
+    xdotool mousemove --window "$1" 10 10
+    xdotool windowfocus --sync "$1"
+}
+type_into_window() {
+    focus_window "$1"
+    xdotool type --delay 40 "$2"
+    xdotool key Return
+}
+press_return_in() {
+    focus_window "$1"
+    xdotool key Return
+}
+
+close_window() { "$window_tool" close "$1" || fail "close request not sent"; }
+
+# The program window's pixels in a rectangle: how many differ from its light blue, and a
+# hash. The window is raised and given time to repaint first, since the browser may lie
+# over it.
+window_pixels() {
+    xdotool windowraise "$window"
+    sleep 0.2
+    "$window_tool" probe "$window" "$@" | cut -d' ' -f1
+}
+window_hash() { "$window_tool" probe "$window" "$@" | cut -d' ' -f2; }
+
+# The top of the captcha picture at (200, 10) (the idle status line starts at y 45),
+# and the OTP entry's top edge at (260, 91).
+picture_pixels() { window_pixels 200 10 200 30; }
+picture_hash() { window_hash 200 10 200 30; }
+otp_entry_pixels() { window_pixels 260 91 20 2; }
+captcha_panel_shown() { [ "$(picture_pixels)" -gt 0 ]; }
+otp_panel_shown() { [ "$(picture_pixels)" -eq 0 ] && [ "$(otp_entry_pixels)" -gt 0 ]; }
+# "captcha", "otp" or nothing: a panel counts only when two readings agree.
+shown_panel() {
+    local first second picture entry
+    first="$(picture_pixels) $(otp_entry_pixels)" || return 0
+    second="$(picture_pixels) $(otp_entry_pixels)" || return 0
+    [ "$first" = "$second" ] || return 0
+    read -r picture entry <<<"$first"
+    if ((picture > 0)); then
+        echo captcha
+    elif ((entry > 0)); then
+        echo otp
+    fi
+}
+
+# An empty bar looks the same near its left end as near its right end; a filled
+# part makes the left end differ. $1 is the bar's top (95 idle, 155 with a panel).
+bar_empty() {
+    local top=$(($1 + 5))
+    [ "$(window_hash 100 "$top" 40 4)" = "$(window_hash 460 "$top" 40 4)" ]
+}
