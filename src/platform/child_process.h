@@ -1,9 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -11,7 +11,7 @@ namespace platform {
 // A program started in its own process group, with no console and no terminal input,
 // its standard output and error going to one file. Not copyable; moving hands it on.
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -33,7 +33,7 @@ public:
     // Exit status once ended (-1 while running or unknown).
     int exit_status() const { return status_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     bool ended_ = false;
     int status_ = -1;

@@ -17,8 +17,12 @@ std::filesystem::path home_folder() {
     return std::filesystem::current_path();
 }
 
-std::string driver_executable_name() { return "chromedriver"; }
+std::string driver_executable_name() {
+    return "chromedriver";
+}
 
-bool running_as_root() { return geteuid() == 0; }
+bool running_as_root() {
+    return geteuid() == 0;
+}
 
 }  // namespace platform
