@@ -80,6 +80,8 @@ class EWaybillGUI {
     void submit_otp_code(const std::string& otp_text);
     void clear_otp_ui();
     void handle_mandatory_2fa();
+    // A submission that reached a logged-in page: progress 60, out of a reports page, harvest.
+    void enter_harvest_from(webdriver::Session& driver, const std::string& lowered_address);
 
     // --- harvest (src/harvest/run_report_download.cpp, navigate.cpp, extract.cpp) ---
     void run_report_download();

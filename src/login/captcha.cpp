@@ -136,12 +136,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
         }
 
         if (portal::is_logged_in_page(*driver, address, portal::LoggedInCheck::after_captcha)) {
-            updateProgressBar(60);
-            if (login::contains(address, "reports")) {
-                driver->navigate(EWAYBILL_MAINMENU_URL);
-                pause(2);
-            }
-            run_report_download();
+            enter_harvest_from(*driver, address);
             return;
         }
 

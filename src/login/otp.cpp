@@ -59,12 +59,7 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
         }
 
         if (portal::is_logged_in_page(*driver, address, portal::LoggedInCheck::after_otp)) {
-            updateProgressBar(60);
-            if (login::contains(address, "reports")) {
-                driver->navigate(EWAYBILL_MAINMENU_URL);
-                pause(2);
-            }
-            run_report_download();
+            enter_harvest_from(*driver, address);
             return;
         }
 
@@ -76,4 +71,14 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
         spdlog::error("Error during OTP submission: {}", e.what());
         updateStatus("Error during OTP submit.");
     }
+}
+
+void EWaybillGUI::enter_harvest_from(webdriver::Session& driver,
+                                     const std::string& lowered_address) {
+    updateProgressBar(60);
+    if (login::contains(lowered_address, "reports")) {
+        driver.navigate(EWAYBILL_MAINMENU_URL);
+        pause(2);
+    }
+    run_report_download();
 }
