@@ -19,11 +19,11 @@ void require(bool condition) {
 }
 
 bool trimmed(const std::string& text) {
-    return app::trim_white_space(text) == text;
+    return app::trim_ascii_white_space(text) == text;
 }
 
 void check_run_record(std::string_view text) {
-    const std::string content = app::trim_white_space(text);
+    const std::string content = app::trim_ascii_white_space(text);
     try {
         const app::RunRecord record = app::parse_run_record(text);
         require(!content.empty());
@@ -32,7 +32,7 @@ void check_run_record(std::string_view text) {
             require(field.find(',') == std::string::npos);
         }
         require(record.module_name() ==
-                app::trim_white_space(content.substr(0, content.find(','))));
+                app::trim_ascii_white_space(content.substr(0, content.find(','))));
     } catch (const std::runtime_error& e) {
         require(content.empty());
         require(std::string_view(e.what()) == "File is empty");

@@ -28,21 +28,22 @@ ConfigEnv parse_config_env(std::string_view text) {
     while (start <= text.size()) {
         const std::size_t newline = text.find('\n', start);
         const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
-        const std::string line = trim_white_space(text.substr(start, end - start));
+        const std::string line = trim_ascii_white_space(text.substr(start, end - start));
         ++number;
         start = end + 1;
         if (line.empty() || line.front() == '#') {
             continue;
         }
         const std::size_t equals = line.find('=');
-        std::string key =
-            equals == std::string::npos ? std::string() : trim_white_space(line.substr(0, equals));
+        std::string key = equals == std::string::npos
+                              ? std::string()
+                              : trim_ascii_white_space(line.substr(0, equals));
         if (key.empty()) {
             result.malformed_lines.push_back(number);
             continue;
         }
         result.entries.emplace_back(std::move(key),
-                                    unquote(trim_white_space(line.substr(equals + 1))));
+                                    unquote(trim_ascii_white_space(line.substr(equals + 1))));
     }
     return result;
 }

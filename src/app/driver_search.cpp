@@ -1,10 +1,9 @@
 #include "app/driver_search.h"
 
-#include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include "app/run_record.h"
+#include "platform/ascii_case.h"
 #include "platform/environment.h"
 #include "platform/home_folder.h"
 
@@ -69,10 +68,7 @@ std::string find_chrome_driver(const fs::path& program_folder, const EnvLookup& 
 }
 
 bool headless_from(const std::optional<std::string>& value) {
-    std::string text = trim_white_space(value.value_or("false"));
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text == "true";
+    return platform::ascii_lower(trim_ascii_white_space(value.value_or("false"))) == "true";
 }
 
 }  // namespace app

@@ -5,13 +5,16 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <system_error>
 
 #include "app/driver_search.h"
 #include "app/logging.h"
 #include "platform/home_folder.h"
 #include "platform/process_exit.h"
-#include "webdriver/session.h"
+#include "portal/browser_launcher.h"
+#include "portal/pauser.h"
+#include "webdriver/browser.h"
 
 namespace {
 
@@ -40,7 +43,10 @@ void log_qt_message(QtMsgType type, const QMessageLogContext& /*context*/, const
 }  // namespace
 
 EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
-    : options_(std::move(options)) {
+    : options_(std::move(options)),
+      pauser_(options_.pauser ? options_.pauser : std::make_shared<portal::SleepingPauser>()),
+      launcher_(options_.launcher ? options_.launcher
+                                  : std::make_shared<portal::ChromeDriverLauncher>()) {
     app::setup_logging();
     qInstallMessageHandler(&log_qt_message);
     program_folder = app::program_folder_of(argc > 0 && argv[0] != nullptr ? argv[0] : "");
@@ -84,23 +90,46 @@ EWaybillGUI::~EWaybillGUI() {
     if (mainThread.joinable()) {
         mainThread.detach();
     }
-    for (std::thread& thread : action_threads_) {
-        if (thread.joinable()) {
-            thread.detach();
-        }
-    }
     delete Window;
     Window = nullptr;
 }
 
-std::shared_ptr<webdriver::Session> EWaybillGUI::session() const {
+std::shared_ptr<webdriver::Browser> EWaybillGUI::session() const {
     std::lock_guard lock(driver_mutex_);
     return driver;
 }
 
-void EWaybillGUI::set_driver(std::shared_ptr<webdriver::Session> session) {
+void EWaybillGUI::set_driver(std::shared_ptr<webdriver::Browser> session) {
     std::lock_guard lock(driver_mutex_);
     driver = std::move(session);
+}
+
+std::shared_ptr<webdriver::Browser> EWaybillGUI::require_session() const {
+    auto current = session();
+    if (!current) {
+        throw std::runtime_error("no browser session");
+    }
+    return current;
+}
+
+void EWaybillGUI::replace_driver(std::shared_ptr<webdriver::Browser> session) {
+    std::lock_guard lock(driver_mutex_);
+    // Dropping the last reference would stop its driver, and with it the Chrome it launched.
+    if (driver && driver != session) {
+        let_go_sessions_.push_back(driver);
+    }
+    driver = std::move(session);
+}
+
+void EWaybillGUI::let_go(std::shared_ptr<webdriver::Browser> session) {
+    std::lock_guard lock(driver_mutex_);
+    if (session) {
+        let_go_sessions_.push_back(std::move(session));
+    }
+}
+
+void EWaybillGUI::pause(double seconds) const {
+    pauser_->pause(seconds);
 }
 
 void EWaybillGUI::end_process(int status) {

@@ -23,11 +23,15 @@ class QPushButton;
 class QProgressBar;
 
 namespace webdriver {
-class Session;
+class Browser;
 }
+namespace portal {
+class BrowserLauncher;
+class Pauser;
+}  // namespace portal
 
-// How the object is started: the program uses the defaults; in-process widget
-// tests build the window without the worker, the event loop or the real exit.
+// How the object is started: the program uses the defaults; in-process tests build the
+// window without the worker, the event loop or the real exit, and script the browser.
 struct LaunchOptions {
     bool start_worker = true;
     bool run_event_loop = true;
@@ -35,10 +39,18 @@ struct LaunchOptions {
     std::function<void(int)> exit_process;
     // Answers the error dialogs in tests instead of showing them.
     std::function<void(const std::string& title, const std::string& text)> show_error;
+    // Every fixed pause and the clock of every wait; sleeping ones when not given.
+    std::shared_ptr<portal::Pauser> pauser;
+    // The port probe and the opening of sessions; ChromeDriver when not given.
+    std::shared_ptr<portal::BrowserLauncher> launcher;
+    // Told, on the GUI thread, each status text and progress value as the window takes it.
+    std::function<void(const std::string&)> on_status;
+    std::function<void(int)> on_progress;
 };
 
 // The one application object: all state of a run and every step of its flow.
-// Each method is defined with its subsystem (src/app, src/portal, src/login, src/harvest).
+// Each method is defined beside its subsystem's own code (src/app, src/portal,
+// src/login, src/harvest); all of them build into the one flow library.
 class EWaybillGUI {
   public:
     EWaybillGUI(int& argc, char** argv, LaunchOptions options = {});
@@ -81,7 +93,7 @@ class EWaybillGUI {
     void clear_otp_ui();
     void handle_mandatory_2fa();
     // A submission that reached a logged-in page: progress 60, out of a reports page, harvest.
-    void enter_harvest_from(webdriver::Session& driver, const std::string& lowered_address);
+    void enter_harvest_from(webdriver::Browser& driver, const std::string& lowered_address);
 
     // --- harvest (src/harvest/run_report_download.cpp, navigate.cpp, extract.cpp) ---
     void run_report_download();
@@ -90,8 +102,19 @@ class EWaybillGUI {
 
     // The session in use; copied out under a short lock so close_window can end it
     // from the GUI thread while a worker holds its own reference.
-    std::shared_ptr<webdriver::Session> session() const;
-    void set_driver(std::shared_ptr<webdriver::Session> session);
+    std::shared_ptr<webdriver::Browser> session() const;
+    void set_driver(std::shared_ptr<webdriver::Browser> session);
+    // The session a step drives; a step that finds none fails like a lost browser.
+    std::shared_ptr<webdriver::Browser> require_session() const;
+    // Puts a new session in `driver`. The one it replaces is not quit: it stays referred
+    // to until the process ends, so a browser the user had open stays open.
+    void replace_driver(std::shared_ptr<webdriver::Browser> session);
+    // Keeps a session that never reached `driver` referred to, for the same reason.
+    void let_go(std::shared_ptr<webdriver::Browser> session);
+
+    portal::Pauser& pauser() const { return *pauser_; }
+    void pause(double seconds) const;
+    portal::BrowserLauncher& launcher() const { return *launcher_; }
 
     // --- state ---
     std::atomic<bool> is_quit{false};
@@ -125,11 +148,13 @@ class EWaybillGUI {
 
   private:
     LaunchOptions options_;
+    std::shared_ptr<portal::Pauser> pauser_;
+    std::shared_ptr<portal::BrowserLauncher> launcher_;
     mutable std::mutex driver_mutex_;
     // Read and replaced through session() / set_driver().
-    std::shared_ptr<webdriver::Session> driver;
+    std::shared_ptr<webdriver::Browser> driver;
+    std::vector<std::shared_ptr<webdriver::Browser>> let_go_sessions_;
     std::unique_ptr<QApplication> owned_application_;
-    std::vector<std::thread> action_threads_;
     bool ended_ = false;  // end_process ran (its test replacement returns)
     void build_window();
     // The exit of close_window and of the run-file failures (LaunchOptions::exit_process in tests).

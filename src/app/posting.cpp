@@ -5,14 +5,14 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QThread>
-#include <QTimer>
 
 #include <exception>
 #include <utility>
 
 #include "app/ewaybill_gui.h"
 
-void EWaybillGUI::safe_after(int delay_ms, std::function<void()> fn) {
+// Every caller passes 0: the callable runs as soon as the event loop is free.
+void EWaybillGUI::safe_after(int /*delay_ms*/, std::function<void()> fn) {
     if (is_quit || application == nullptr) {
         return;
     }
@@ -27,23 +27,17 @@ void EWaybillGUI::safe_after(int delay_ms, std::function<void()> fn) {
             // A post that cannot be carried out is dropped without a message.
         }
     };
-    if (delay_ms <= 0) {
-        // Queued calls to one receiver run in posting order, from any thread.
-        QMetaObject::invokeMethod(application, std::move(guarded), Qt::QueuedConnection);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        application,
-        [this, delay_ms, guarded = std::move(guarded)] {
-            QTimer::singleShot(delay_ms, application, guarded);
-        },
-        Qt::QueuedConnection);
+    // Queued calls to one receiver run in posting order, from any thread.
+    QMetaObject::invokeMethod(application, std::move(guarded), Qt::QueuedConnection);
 }
 
 void EWaybillGUI::updateStatus(const std::string& text) {
     safe_after(0, [this, text] {
         if (processingLabel != nullptr) {
             processingLabel->setText(QString::fromStdString(text));
+        }
+        if (options_.on_status) {
+            options_.on_status(text);
         }
     });
 }
@@ -52,6 +46,9 @@ void EWaybillGUI::updateProgressBar(int value) {
     safe_after(0, [this, value] {
         if (progressBar != nullptr) {
             progressBar->setValue(value);
+        }
+        if (options_.on_progress) {
+            options_.on_progress(value);
         }
     });
 }

@@ -15,7 +15,7 @@ bool is_white_space(char c) {
 
 }  // namespace
 
-std::string trim_white_space(std::string_view text) {
+std::string trim_ascii_white_space(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && is_white_space(text[begin])) {
@@ -69,7 +69,7 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 RunRecord parse_run_record(std::string_view text) {
-    const std::string content = trim_white_space(text);
+    const std::string content = trim_ascii_white_space(text);
     if (content.empty()) {
         throw std::runtime_error("File is empty");
     }
@@ -79,7 +79,7 @@ RunRecord parse_run_record(std::string_view text) {
         const std::size_t comma = content.find(',', start);
         const std::size_t end = comma == std::string::npos ? content.size() : comma;
         record.fields[position] =
-            trim_white_space(std::string_view(content).substr(start, end - start));
+            trim_ascii_white_space(std::string_view(content).substr(start, end - start));
         if (comma == std::string::npos) {
             break;
         }

@@ -19,7 +19,7 @@ struct RunRecord {
 };
 
 // Blanks, tabs and line breaks at both ends removed.
-std::string trim_white_space(std::string_view text);
+std::string trim_ascii_white_space(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
 

@@ -4,15 +4,15 @@
 #include <utility>
 
 #include "app/ewaybill_gui.h"
+#include "webdriver/browser.h"
 #include "webdriver/service.h"
-#include "webdriver/session.h"
 
 void EWaybillGUI::close_window() {
     // The first request wins; later ones, from any thread, never run.
     if (is_quit.exchange(true)) {
         return;
     }
-    if (const std::shared_ptr<webdriver::Session> current = session()) {
+    if (const std::shared_ptr<webdriver::Browser> current = session()) {
         try {
             current->quit();
         } catch (...) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
+
+#include "platform/ascii_case.h"
 
 namespace harvest {
 
@@ -18,9 +19,7 @@ bool contains_any(const std::string& text, const auto& needles) {
 }  // namespace
 
 AlertVerdict classify_alert_after_go(std::string_view alert_text) {
-    std::string text(alert_text);
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string text = platform::ascii_lower(alert_text);
     static constexpr std::array<std::string_view, 3> no_record{"no record", "no data", "no entry"};
     static constexpr std::array<std::string_view, 2> range{"5 days", "more than"};
     if (contains_any(text, no_record)) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -101,11 +100,9 @@ std::optional<fs::path> DownloadSelector::poll(const FolderLook& data_folder,
 }
 
 fs::path wait_for_download(const DownloadFolders& folders,
-                           std::vector<FileStamp> downloads_before_click, DownloadClock clock,
-                           std::chrono::milliseconds timeout, std::chrono::milliseconds poll) {
-    if (!clock.sleep) {
-        clock.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
-    }
+                           std::vector<FileStamp> downloads_before_click,
+                           const platform::Clock& clock, std::chrono::milliseconds timeout,
+                           std::chrono::milliseconds poll) {
     DownloadSelector selector(std::move(downloads_before_click));
     const auto started = clock.now();
     while (clock.now() - started < timeout) {

@@ -3,10 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace harvest {
 
@@ -48,13 +49,6 @@ class DownloadSelector {
     std::vector<FileStamp> last_poll_;
 };
 
-struct DownloadClock {
-    std::function<std::chrono::steady_clock::time_point()> now = [] {
-        return std::chrono::steady_clock::now();
-    };
-    std::function<void(std::chrono::milliseconds)> sleep;  // default: this_thread::sleep_for
-};
-
 struct DownloadFolders {
     std::filesystem::path data_folder;  // looked into first
     std::filesystem::path downloads;
@@ -64,7 +58,7 @@ struct DownloadFolders {
 // std::runtime_error "Excel export download timed out!" once `timeout` has passed.
 std::filesystem::path wait_for_download(
     const DownloadFolders& folders, std::vector<FileStamp> downloads_before_click,
-    DownloadClock clock = {}, std::chrono::milliseconds timeout = std::chrono::seconds(30),
+    const platform::Clock& clock = {}, std::chrono::milliseconds timeout = std::chrono::seconds(30),
     std::chrono::milliseconds poll = std::chrono::milliseconds(500));
 
 }  // namespace harvest

@@ -7,14 +7,14 @@
 #include <system_error>
 
 #include "app/ewaybill_gui.h"
-#include "app/pause.h"
 #include "harvest/alert_verdict.h"
 #include "harvest/download_wait.h"
 #include "harvest/export_page.h"
 #include "harvest/export_reader.h"
 #include "platform/home_folder.h"
 #include "portal/page_primitives.h"
-#include "webdriver/session.h"
+#include "portal/pauser.h"
+#include "webdriver/browser.h"
 #include "webdriver/wait.h"
 
 namespace fs = std::filesystem;
@@ -24,8 +24,9 @@ namespace {
 
 using std::chrono::seconds;
 
-webdriver::ElementRef wait_present(webdriver::Session& driver, const char* xpath) {
-    return webdriver::WebDriverWait(driver, seconds(10))
+webdriver::ElementRef wait_present(webdriver::Browser& driver, const portal::Pauser& pauser,
+                                   const char* xpath) {
+    return portal::wait_up_to(driver, pauser, seconds(10))
         .until(webdriver::presence_of_element_located(webdriver::Locator::xpath(xpath)));
 }
 
@@ -39,18 +40,19 @@ void clear_old_exports(const fs::path& data_folder) {
 }
 
 // Clicks the export button and answers the file it produced.
-fs::path export_and_download(webdriver::Session& driver, const harvest::DownloadFolders& folders) {
-    const auto button = webdriver::WebDriverWait(driver, seconds(10))
+fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
+                             const harvest::DownloadFolders& folders) {
+    const auto button = portal::wait_up_to(driver, pauser, seconds(10))
                             .until(webdriver::element_to_be_clickable(
                                 webdriver::Locator::xpath(harvest::export_button_xpath())));
     driver.execute_script(portal::scroll_into_view_script,
-                          nlohmann::json::array({webdriver::Session::element_arg(button)}));
-    pause(0.3);
+                          nlohmann::json::array({webdriver::Browser::element_arg(button)}));
+    pauser.pause(0.3);
     // Files already in ~/Downloads belong to the user, not to this click.
     std::vector<harvest::FileStamp> before = harvest::look_into(folders.downloads).exports;
     driver.click(button);
     spdlog::info("Clicked 'Export to Excel' button. Waiting for download...");
-    return harvest::wait_for_download(folders, std::move(before));
+    return harvest::wait_for_download(folders, std::move(before), pauser.clock());
 }
 
 }  // namespace
@@ -78,11 +80,11 @@ TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
             if (!driver) {
                 throw std::runtime_error("No browser session");
             }
-            const auto from_field = wait_present(*driver, harvest::from_date_xpath);
-            const auto to_field = wait_present(*driver, harvest::to_date_xpath);
-            portal::safe_fill(*driver, from_field, start_dt, true);
-            portal::safe_fill(*driver, to_field, end_dt, true);
-            portal::find_and_click(*driver, harvest::go_button_xpaths(), 10);
+            const auto from_field = wait_present(*driver, pauser(), harvest::from_date_xpath);
+            const auto to_field = wait_present(*driver, pauser(), harvest::to_date_xpath);
+            portal::safe_fill(*driver, pauser(), from_field, start_dt, true);
+            portal::safe_fill(*driver, pauser(), to_field, end_dt, true);
+            portal::find_and_click(*driver, pauser(), harvest::go_button_xpaths(), 10);
             pause(4);
 
             const portal::AlertAnswer answer = portal::accept_open_alert(*driver);
@@ -105,7 +107,7 @@ TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
             }
 
             clear_old_exports(folders.data_folder);
-            const fs::path file = export_and_download(*driver, folders);
+            const fs::path file = export_and_download(*driver, pauser(), folders);
             spdlog::info("Successfully downloaded Excel file: {}", file.string());
             TableResult table = harvest::read_export_file(file);
             std::error_code ignored;

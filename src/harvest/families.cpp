@@ -1,6 +1,7 @@
 #include "harvest/families.h"
 
 #include "harvest/white_space.h"
+#include "platform/ascii_case.h"
 
 namespace harvest {
 
@@ -13,12 +14,7 @@ std::vector<std::string> choose_families(const std::string& module_name,
         to_date_str.empty()) {
         return all;
     }
-    std::string name{trim_white_space(module_name)};
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    const std::string name = platform::ascii_lower(trim_white_space(module_name));
     if (name.find("outward") != std::string::npos) {
         return {"outward"};
     }

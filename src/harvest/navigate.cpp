@@ -1,19 +1,14 @@
 #include <spdlog/spdlog.h>
 
 #include <exception>
-#include <stdexcept>
 
 #include "app/ewaybill_gui.h"
-#include "app/pause.h"
 #include "harvest/report_menus.h"
 #include "portal/page_primitives.h"
-#include "webdriver/session.h"
+#include "webdriver/browser.h"
 
 void EWaybillGUI::navigate_to_page(const std::string& direction) {
-    auto driver = session();
-    if (!driver) {
-        throw std::runtime_error("No browser session");
-    }
+    const auto driver = require_session();
     spdlog::info("Navigating to main menu homepage first...");
     try {
         driver->navigate(EWAYBILL_MAINMENU_URL);
@@ -21,10 +16,10 @@ void EWaybillGUI::navigate_to_page(const std::string& direction) {
     } catch (const std::exception& error) {
         spdlog::warn("Failed to navigate to mainmenu: {}", error.what());
     }
-    portal::find_and_click(*driver, harvest::reports_menu_xpaths(), 5);
+    portal::find_and_click(*driver, pauser(), harvest::reports_menu_xpaths(), 5);
     pause(0.2);
-    portal::find_and_click(*driver, harvest::sub_menu_xpaths(direction), 5);
+    portal::find_and_click(*driver, pauser(), harvest::sub_menu_xpaths(direction), 5);
     pause(0.2);
-    portal::find_and_click(*driver, harvest::report_link_xpaths(direction), 5);
+    portal::find_and_click(*driver, pauser(), harvest::report_link_xpaths(direction), 5);
     pause(0.5);
 }

@@ -1,7 +1,5 @@
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <string>
 #include <vector>
@@ -13,16 +11,7 @@
 #include "harvest/families.h"
 #include "harvest/family_merge.h"
 #include "harvest/harvest_progress.h"
-
-namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-}  // namespace
+#include "platform/ascii_case.h"
 
 // Failures to open a report page or to write a CSV file are left to the caller.
 void EWaybillGUI::run_report_download() {
@@ -53,8 +42,9 @@ void EWaybillGUI::run_report_download() {
                 return;
             }
             const harvest::DateChunk& chunk = chunks[i];
-            updateStatus(fmt::format("Processing {} ({}/{}): {} to {}...", upper(direction), i + 1,
-                                     n, chunk.start, chunk.end));
+            updateStatus(fmt::format("Processing {} ({}/{}): {} to {}...",
+                                     platform::ascii_upper(direction), i + 1, n, chunk.start,
+                                     chunk.end));
             try {
                 harvest::TableResult result = extract_table_data(chunk.start, chunk.end);
                 if (result.is_no_record()) {

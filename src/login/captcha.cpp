@@ -3,19 +3,20 @@
 #include <chrono>
 
 #include "app/ewaybill_gui.h"
-#include "app/pause.h"
 #include "login/captcha_image.h"
 #include "login/login_page.h"
+#include "platform/ascii_case.h"
 #include "portal/page_primitives.h"
+#include "portal/pauser.h"
+#include "webdriver/browser.h"
 #include "webdriver/locator.h"
-#include "webdriver/session.h"
 #include "webdriver/wait.h"
 
 using webdriver::Locator;
 
 namespace {
 
-QImage capture_captcha(webdriver::Session& driver) {
+QImage capture_captcha(webdriver::Browser& driver) {
     const auto picture = driver.find(Locator::id(login::captcha_image_id));
     return login::captcha_picture_from_png(driver.screenshot_png(picture));
 }
@@ -28,13 +29,13 @@ bool same_size(const webdriver::Size& a, const webdriver::Size& b) {
 
 void EWaybillGUI::start_flow_reenter() {
     try {
-        auto driver = login::require_session(*this);
-        webdriver::WebDriverWait(*driver, std::chrono::seconds(15))
+        auto driver = require_session();
+        portal::wait_up_to(*driver, pauser(), std::chrono::seconds(15))
             .until(webdriver::presence_of_element_located(Locator::id(login::username_id)));
         const auto user_field = driver->find(Locator::id(login::username_id));
         const auto password_field = driver->find(Locator::id(login::password_id));
-        portal::safe_fill(*driver, user_field, username);
-        portal::safe_fill(*driver, password_field, password);
+        portal::safe_fill(*driver, pauser(), user_field, username);
+        portal::safe_fill(*driver, pauser(), password_field, password);
     } catch (const std::exception& e) {
         spdlog::error("Re-fill failed: {}", e.what());
         updateStatus("Failed to reload login inputs.");
@@ -45,7 +46,7 @@ void EWaybillGUI::start_flow_reenter() {
 
 void EWaybillGUI::load_and_show_captcha() {
     try {
-        auto driver = login::require_session(*this);
+        auto driver = require_session();
         QImage picture = capture_captcha(*driver);
         {
             std::lock_guard lock(captcha_image_mutex);
@@ -61,17 +62,17 @@ void EWaybillGUI::load_and_show_captcha() {
 void EWaybillGUI::refresh_captcha() {
     updateStatus("Refreshing captcha...");
     try {
-        auto driver = login::require_session(*this);
+        auto driver = require_session();
         const auto old_picture = driver->find(Locator::id(login::captcha_image_id));
         const webdriver::Size old_size = driver->size(old_picture);
         driver->execute_script(login::captcha_reload_script);
-        webdriver::WebDriverWait(*driver, std::chrono::seconds(10))
-            .until(webdriver::BoolCondition([old_size](webdriver::Session& session) {
-                const auto picture = session.find(Locator::id(login::captcha_image_id));
-                if (!same_size(session.size(picture), old_size)) {
+        portal::wait_up_to(*driver, pauser(), std::chrono::seconds(10))
+            .until(webdriver::BoolCondition([old_size](webdriver::Browser& browser) {
+                const auto picture = browser.find(Locator::id(login::captcha_image_id));
+                if (!same_size(browser.size(picture), old_size)) {
                     return true;
                 }
-                return session.execute_script(login::captcha_complete_script) == true;
+                return browser.execute_script(login::captcha_complete_script) == true;
             }));
         pause(1);
         QImage picture = capture_captcha(*driver);
@@ -91,7 +92,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
     updateStatus("Submitting login credentials...");
     safe_after(0, [this] { clear_captcha_ui(); });
     try {
-        auto driver = login::require_session(*this);
+        auto driver = require_session();
         portal::accept_open_alert(*driver);
 
         const auto captcha_field = driver->find(Locator::id(login::captcha_input_id));
@@ -105,7 +106,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
             const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
             if (alert.text) {
                 spdlog::warn("Browser alert detected: {}", *alert.text);
-                const std::string lowered = portal::lower(*alert.text);
+                const std::string lowered = platform::ascii_lower(*alert.text);
                 if (login::contains(lowered, "otp") || login::contains(lowered, "sent")) {
                     updateStatus(*alert.text);
                     pause(1);
@@ -121,10 +122,10 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
         } catch (const std::exception&) {
         }
 
-        std::string address = portal::lower(driver->current_url());
+        std::string address = platform::ascii_lower(driver->current_url());
         if (login::is_two_factor_address(address)) {
             handle_mandatory_2fa();
-            address = portal::lower(driver->current_url());
+            address = platform::ascii_lower(driver->current_url());
         }
 
         const bool otp_field_present =
@@ -149,7 +150,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
         spdlog::error("Error during captcha submission: {}", e.what());
         updateStatus("Error during login submit. Reloading...");
         try {
-            login::require_session(*this)->navigate(EWAYBILL_LOGIN_URL);
+            require_session()->navigate(EWAYBILL_LOGIN_URL);
             pause(3);
             start_flow_reenter();
         } catch (const std::exception&) {

@@ -1,13 +1,6 @@
 #pragma once
 
-#include <memory>
-#include <stdexcept>
 #include <string>
-
-namespace webdriver {
-class Session;
-}
-class EWaybillGUI;
 
 // What the login dialogue looks for on the portal's login, OTP and two-factor pages.
 namespace login {
@@ -51,8 +44,5 @@ inline bool contains(const std::string& text, const char* token) {
 inline bool is_two_factor_address(const std::string& lowered_url) {
     return contains(lowered_url, "mandatory2fa") || contains(lowered_url, "sms2freg");
 }
-
-// The session a step drives; a step that finds none fails like a lost browser.
-std::shared_ptr<webdriver::Session> require_session(const EWaybillGUI& app);
 
 }  // namespace login

@@ -4,11 +4,11 @@
 #include <cctype>
 
 #include "app/ewaybill_gui.h"
-#include "app/pause.h"
 #include "login/login_page.h"
+#include "platform/ascii_case.h"
 #include "portal/page_primitives.h"
+#include "webdriver/browser.h"
 #include "webdriver/locator.h"
-#include "webdriver/session.h"
 
 using webdriver::Locator;
 
@@ -20,7 +20,7 @@ bool is_blank(const std::string& text) {
 }
 
 // The element under `id`, or else the first match of `fallback_xpath`.
-webdriver::ElementRef find_by_id_or_xpath(webdriver::Session& driver, const char* id,
+webdriver::ElementRef find_by_id_or_xpath(webdriver::Browser& driver, const char* id,
                                           const char* fallback_xpath) {
     try {
         return driver.find(Locator::id(id));
@@ -35,7 +35,7 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
     updateStatus("Submitting OTP...");
     safe_after(0, [this] { clear_otp_ui(); });
     try {
-        auto driver = login::require_session(*this);
+        auto driver = require_session();
 
         // Nothing to send when the portal let the user in without one.
         if (is_blank(otp_text) &&
@@ -52,10 +52,10 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
         driver->click(find_by_id_or_xpath(*driver, login::otp_submit_id, login::otp_submit_xpath));
         pause(5);
 
-        std::string address = portal::lower(driver->current_url());
+        std::string address = platform::ascii_lower(driver->current_url());
         if (login::is_two_factor_address(address)) {
             handle_mandatory_2fa();
-            address = portal::lower(driver->current_url());
+            address = platform::ascii_lower(driver->current_url());
         }
 
         if (portal::is_logged_in_page(*driver, address, portal::LoggedInCheck::after_otp)) {
@@ -73,7 +73,7 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
     }
 }
 
-void EWaybillGUI::enter_harvest_from(webdriver::Session& driver,
+void EWaybillGUI::enter_harvest_from(webdriver::Browser& driver,
                                      const std::string& lowered_address) {
     updateProgressBar(60);
     if (login::contains(lowered_address, "reports")) {

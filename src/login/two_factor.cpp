@@ -3,55 +3,57 @@
 #include <chrono>
 
 #include "app/ewaybill_gui.h"
-#include "app/pause.h"
 #include "login/login_page.h"
+#include "platform/ascii_case.h"
 #include "portal/page_primitives.h"
+#include "portal/pauser.h"
+#include "webdriver/browser.h"
 #include "webdriver/locator.h"
-#include "webdriver/session.h"
 #include "webdriver/wait.h"
 
 namespace {
 
 // Accepts an open alert, if any; never fails.
-void dismiss_alert_if_present(webdriver::Session& driver) {
+void dismiss_alert_if_present(webdriver::Browser& driver, portal::Pauser& pauser) {
     try {
         const portal::AlertAnswer alert = portal::accept_open_alert(driver);
         if (alert.text) {
             spdlog::info("Accepted browser alert: {}", *alert.text);
-            pause(1.5);
+            pauser.pause(1.5);
         }
     } catch (const std::exception&) {
     }
 }
 
 // Throws when the button is not clickable within 5 s or the click fails.
-void press(webdriver::Session& driver, const char* xpath, const char* clicked_record) {
+void press(webdriver::Browser& driver, portal::Pauser& pauser, const char* xpath,
+           const char* clicked_record) {
     const auto button =
-        webdriver::WebDriverWait(driver, std::chrono::seconds(5))
+        portal::wait_up_to(driver, pauser, std::chrono::seconds(5))
             .until(webdriver::element_to_be_clickable(webdriver::Locator::xpath(xpath)));
     driver.execute_script(portal::scroll_into_view_script,
-                          nlohmann::json::array({webdriver::Session::element_arg(button)}));
-    pause(1);
+                          nlohmann::json::array({webdriver::Browser::element_arg(button)}));
+    pauser.pause(1);
     driver.click(button);
     spdlog::info("{}", clicked_record);
-    pause(4);
+    pauser.pause(4);
 }
 
 }  // namespace
 
 void EWaybillGUI::handle_mandatory_2fa() {
     try {
-        auto driver = login::require_session(*this);
-        const std::string address = portal::lower(driver->current_url());
+        auto driver = require_session();
+        const std::string address = platform::ascii_lower(driver->current_url());
 
         if (login::contains(address, "sms2freg")) {
             updateStatus("Bypassing 2FA Registration (SMS)...");
             spdlog::info("SMS 2FA page detected. Clicking Exit...");
-            dismiss_alert_if_present(*driver);
+            dismiss_alert_if_present(*driver, pauser());
             try {
-                press(*driver, login::exit_button_xpath, "Clicked 'Exit'");
+                press(*driver, pauser(), login::exit_button_xpath, "Clicked 'Exit'");
             } catch (const std::exception& e) {
-                dismiss_alert_if_present(*driver);
+                dismiss_alert_if_present(*driver, pauser());
                 spdlog::warn("Could not click 'Exit' on SMS 2FA page: {}", e.what());
             }
             return;
@@ -60,20 +62,21 @@ void EWaybillGUI::handle_mandatory_2fa() {
         updateStatus("Bypassing 2FA Registration...");
         spdlog::info("Mandatory 2FA page detected. Handling bypass...");
         try {
-            press(*driver, login::register_2fa_button_xpath, "Clicked 'Register for 2FA'");
+            press(*driver, pauser(), login::register_2fa_button_xpath,
+                  "Clicked 'Register for 2FA'");
         } catch (const std::exception& e) {
             spdlog::warn("Could not click 'Register for 2FA': {}", e.what());
         }
         try {
-            press(*driver, login::yes_button_xpath, "Clicked 'Yes'");
+            press(*driver, pauser(), login::yes_button_xpath, "Clicked 'Yes'");
         } catch (const std::exception& e) {
             spdlog::warn("Could not click 'Yes': {}", e.what());
         }
-        dismiss_alert_if_present(*driver);
+        dismiss_alert_if_present(*driver, pauser());
         try {
-            press(*driver, login::exit_button_xpath, "Clicked 'Exit'");
+            press(*driver, pauser(), login::exit_button_xpath, "Clicked 'Exit'");
         } catch (const std::exception& e) {
-            dismiss_alert_if_present(*driver);
+            dismiss_alert_if_present(*driver, pauser());
             spdlog::warn("Could not click 'Exit': {}", e.what());
         }
     } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 #include <map>
 
+#include "platform/ascii_case.h"
 #include "portal/page_primitives.h"
-#include "webdriver/session.h"
+#include "webdriver/browser.h"
 
 namespace portal {
 
@@ -16,11 +17,11 @@ const std::vector<std::string>& logged_in_tokens(LoggedInCheck call_site) {
     return tokens.at(call_site);
 }
 
-bool reports_probe_finds(webdriver::Session& driver) {
+bool reports_probe_finds(webdriver::Browser& driver) {
     return !driver.find_all(webdriver::Locator::xpath(reports_text_probe)).empty();
 }
 
-bool is_logged_in_page(webdriver::Session& driver, const std::string& lowered_address,
+bool is_logged_in_page(webdriver::Browser& driver, const std::string& lowered_address,
                        LoggedInCheck call_site) {
     for (const auto& token : logged_in_tokens(call_site)) {
         if (lowered_address.find(token) != std::string::npos) {
@@ -30,8 +31,8 @@ bool is_logged_in_page(webdriver::Session& driver, const std::string& lowered_ad
     return reports_probe_finds(driver);
 }
 
-bool is_logged_in_page(webdriver::Session& driver, LoggedInCheck call_site) {
-    return is_logged_in_page(driver, lower(driver.current_url()), call_site);
+bool is_logged_in_page(webdriver::Browser& driver, LoggedInCheck call_site) {
+    return is_logged_in_page(driver, platform::ascii_lower(driver.current_url()), call_site);
 }
 
 }  // namespace portal

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/pause.h"
-#include "webdriver/session.h"
+#include "portal/pauser.h"
+#include "webdriver/browser.h"
 #include "webdriver/wait.h"
 
 namespace portal {
@@ -37,59 +37,59 @@ try {
 constexpr const char* null_key = "\xEE\x80\x80";  // U+E000
 
 nlohmann::json element_and_text(const webdriver::ElementRef& element, const std::string& value) {
-    return nlohmann::json::array({webdriver::Session::element_arg(element), value});
+    return nlohmann::json::array({webdriver::Browser::element_arg(element), value});
 }
 
-void type_into(webdriver::Session& driver, const webdriver::ElementRef& element,
+void type_into(webdriver::Browser& driver, Pauser& pauser, const webdriver::ElementRef& element,
                const std::string& value) {
     driver.click(element);
     driver.send_keys(element, std::string(webdriver::keys::control) + "a" + null_key);
     driver.send_keys(element, webdriver::keys::del);
-    pause(0.2);
+    pauser.pause(0.2);
     driver.send_keys(element, value);
-    pause(0.2);
+    pauser.pause(0.2);
 }
 
 std::chrono::milliseconds to_milliseconds(double seconds) {
     return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
-void wait_scroll_click(webdriver::Session& driver, const std::string& xpath,
+void wait_scroll_click(webdriver::Browser& driver, Pauser& pauser, const std::string& xpath,
                        std::chrono::milliseconds limit) {
-    webdriver::WebDriverWait wait(driver, limit);
     const auto element =
-        wait.until(webdriver::element_to_be_clickable(webdriver::Locator::xpath(xpath)));
+        wait_up_to(driver, pauser, limit)
+            .until(webdriver::element_to_be_clickable(webdriver::Locator::xpath(xpath)));
     driver.execute_script(scroll_into_view_script,
-                          nlohmann::json::array({webdriver::Session::element_arg(element)}));
-    pause(0.1);
+                          nlohmann::json::array({webdriver::Browser::element_arg(element)}));
+    pauser.pause(0.1);
     driver.click(element);
 }
 
 }  // namespace
 
-void safe_fill(webdriver::Session& driver, const webdriver::ElementRef& element,
+void safe_fill(webdriver::Browser& driver, Pauser& pauser, const webdriver::ElementRef& element,
                const std::string& value, bool use_js) {
     if (use_js) {
         driver.execute_script(date_fill_script, element_and_text(element, value));
-        pause(0.2);
+        pauser.pause(0.2);
         return;
     }
     try {
-        type_into(driver, element, value);
+        type_into(driver, pauser, element, value);
     } catch (const std::exception&) {
         driver.execute_script(fill_fallback_script, element_and_text(element, value));
-        pause(0.2);
+        pauser.pause(0.2);
     }
 }
 
-bool find_and_click(webdriver::Session& driver, const std::vector<std::string>& xpaths,
-                    double timeout) {
+bool find_and_click(webdriver::Browser& driver, Pauser& pauser,
+                    const std::vector<std::string>& xpaths, double timeout) {
     std::string combined;
     for (const auto& xpath : xpaths) {
         combined += combined.empty() ? xpath : " | " + xpath;
     }
     try {
-        wait_scroll_click(driver, combined, to_milliseconds(timeout));
+        wait_scroll_click(driver, pauser, combined, to_milliseconds(timeout));
         return true;
     } catch (const std::exception& error) {
         spdlog::debug("Failed to find combined xpaths: {}", error.what());
@@ -97,7 +97,7 @@ bool find_and_click(webdriver::Session& driver, const std::vector<std::string>& 
     // The union answers in document order; the list order is the caller's preference.
     for (const auto& xpath : xpaths) {
         try {
-            wait_scroll_click(driver, xpath, std::chrono::milliseconds(500));
+            wait_scroll_click(driver, pauser, xpath, std::chrono::milliseconds(500));
             return true;
         } catch (const std::exception&) {
         }
@@ -105,7 +105,7 @@ bool find_and_click(webdriver::Session& driver, const std::vector<std::string>& 
     throw std::runtime_error("None of the elements matching XPaths were found.");
 }
 
-AlertAnswer accept_open_alert(webdriver::Session& driver) {
+AlertAnswer accept_open_alert(webdriver::Browser& driver) {
     AlertAnswer answer;
     std::string text;
     try {

@@ -7,23 +7,25 @@
 #include "webdriver/locator.h"
 
 namespace webdriver {
-class Session;
+class Browser;
 }
 
 namespace portal {
+
+class Pauser;
 
 inline constexpr const char* reports_text_probe =
     "//*[contains(text(), 'Reports') or contains(text(), 'REPORTS')]";
 inline constexpr const char* scroll_into_view_script = "arguments[0].scrollIntoView(true);";
 
 // Typing mode (use_js false) or date mode (use_js true).
-void safe_fill(webdriver::Session& driver, const webdriver::ElementRef& element,
+void safe_fill(webdriver::Browser& driver, Pauser& pauser, const webdriver::ElementRef& element,
                const std::string& value, bool use_js = false);
 
 // Clicks the first clickable element of the list; throws std::runtime_error
 // "None of the elements matching XPaths were found." when nothing could be clicked.
-bool find_and_click(webdriver::Session& driver, const std::vector<std::string>& xpaths,
-                    double timeout = 5);
+bool find_and_click(webdriver::Browser& driver, Pauser& pauser,
+                    const std::vector<std::string>& xpaths, double timeout = 5);
 
 // Open-alert acceptance: the alert's text once accepted, or no text and the
 // error that showed no alert was open.
@@ -31,20 +33,18 @@ struct AlertAnswer {
     std::optional<std::string> text;
     std::string error;
 };
-AlertAnswer accept_open_alert(webdriver::Session& driver);
+AlertAnswer accept_open_alert(webdriver::Browser& driver);
 
 // Each call site of the logged-in page test passes its own address tokens.
 enum class LoggedInCheck { startup, after_captcha, blank_otp, after_otp };
 const std::vector<std::string>& logged_in_tokens(LoggedInCheck call_site);
-bool is_logged_in_page(webdriver::Session& driver, LoggedInCheck call_site);
+bool is_logged_in_page(webdriver::Browser& driver, LoggedInCheck call_site);
 // The same test on an address already read and lower-cased, for callers that use it again.
-bool is_logged_in_page(webdriver::Session& driver, const std::string& lowered_address,
+bool is_logged_in_page(webdriver::Browser& driver, const std::string& lowered_address,
                        LoggedInCheck call_site);
-bool reports_probe_finds(webdriver::Session& driver);
+bool reports_probe_finds(webdriver::Browser& driver);
 
 // An error text holding "refused" in any letter case: ChromeDriver can no longer be reached.
 bool is_unreachable_browser(const std::string& error_text);
-
-std::string lower(std::string text);
 
 }  // namespace portal

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/ascii_case.h"
+
 namespace portal {
 
 namespace {
@@ -12,9 +14,8 @@ bool starts_with_scheme(const std::string& text, const std::string& scheme) {
     if (text.size() < scheme.size()) {
         return false;
     }
-    return std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
-        return a == std::tolower(static_cast<unsigned char>(b));
-    });
+    return std::equal(scheme.begin(), scheme.end(), text.begin(),
+                      [](char a, char b) { return a == platform::ascii_lower(b); });
 }
 
 // Only http and https addresses with a host; the browser would treat anything

@@ -1,54 +1,21 @@
 #include <spdlog/spdlog.h>
 
-#include <chrono>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "app/ewaybill_gui.h"
-#include "app/pause.h"
-#include "platform/port_probe.h"
+#include "platform/ascii_case.h"
+#include "portal/browser_launcher.h"
 #include "portal/page_primitives.h"
 #include "portal/portal_addresses.h"
+#include "webdriver/browser.h"
 #include "webdriver/chrome_options.h"
-#include "webdriver/service.h"
-#include "webdriver/session.h"
 
 namespace {
 
-constexpr const char* debugger_host = "127.0.0.1";
-constexpr int debugger_port = 9222;
-constexpr const char* debugger_address = "127.0.0.1:9222";
-constexpr auto probe_limit = std::chrono::milliseconds(500);
-
-// Sessions that start-up stops referring to without quitting them. Dropping
-// one would stop its driver, and a driver that stops closes the Chrome it
-// launched; the user's earlier browser must stay open.
-void keep_open(std::shared_ptr<webdriver::Session> session) {
-    static std::mutex mutex;
-    static std::vector<std::shared_ptr<webdriver::Session>> let_go;
-    if (session) {
-        const std::lock_guard lock(mutex);
-        let_go.push_back(std::move(session));
-    }
-}
-
-void replace_driver(EWaybillGUI& app, std::shared_ptr<webdriver::Session> session) {
-    keep_open(app.session());
-    app.set_driver(std::move(session));
-}
-
-std::shared_ptr<webdriver::Session> open_session(const std::string& driver_path,
-                                                 const webdriver::ChromeOptions& options) {
-    auto service = std::make_shared<webdriver::Service>(driver_path);
-    service->start();
-    return webdriver::Session::open(service, options);
-}
-
 webdriver::ChromeOptions attach_options() {
     webdriver::ChromeOptions options;
-    options.set_experimental_option("debuggerAddress", debugger_address);
+    options.set_experimental_option("debuggerAddress", portal::debugger_address);
     return options;
 }
 
@@ -72,23 +39,23 @@ webdriver::ChromeOptions launch_options(bool headless) {
 
 // A logged-in session on a report page goes through the main menu first,
 // so the harvest starts from the menu.
-void leave_reports_page(EWaybillGUI& app, webdriver::Session& session,
+void leave_reports_page(EWaybillGUI& app, webdriver::Browser& session,
                         const std::string& lowered_address) {
     if (lowered_address.find("reports") == std::string::npos) {
         return;
     }
     spdlog::info("Currently on a reports page, navigating to main menu first...");
     session.navigate(app.EWAYBILL_MAINMENU_URL);
-    pause(2);
+    app.pause(2);
 }
 
-void open_login_page(EWaybillGUI& app, webdriver::Session& session) {
+void open_login_page(EWaybillGUI& app, webdriver::Browser& session) {
     app.updateProgressBar(20);
     app.updateStatus("Navigating to E-Waybill portal...");
     session.navigate(app.EWAYBILL_HOME_URL);
-    pause(2.5);
+    app.pause(2.5);
     session.navigate(app.EWAYBILL_LOGIN_URL);
-    pause(3);
+    app.pause(3);
 }
 
 bool set_portal_addresses(EWaybillGUI& app) {
@@ -114,7 +81,7 @@ void EWaybillGUI::start_flow() {
 
     if (auto held = session()) {
         try {
-            const auto address = portal::lower(held->current_url());
+            const auto address = platform::ascii_lower(held->current_url());
             const bool logged_in =
                 portal::is_logged_in_page(*held, address, portal::LoggedInCheck::startup);
             if (logged_in) {
@@ -139,15 +106,15 @@ void EWaybillGUI::start_flow() {
         return;
     }
 
-    if (platform::tcp_port_open(debugger_host, debugger_port, probe_limit)) {
-        std::shared_ptr<webdriver::Session> attached;
+    if (launcher().debugger_port_open()) {
+        std::shared_ptr<webdriver::Browser> attached;
         try {
             spdlog::info("Attempting to connect to existing Chrome instance on port 9222...");
-            attached = open_session(chrome_driver_path, attach_options());
-            const auto address = portal::lower(attached->current_url());
+            attached = launcher().open(chrome_driver_path, attach_options());
+            const auto address = platform::ascii_lower(attached->current_url());
             const bool logged_in =
                 portal::is_logged_in_page(*attached, address, portal::LoggedInCheck::startup);
-            replace_driver(*this, attached);
+            replace_driver(attached);
             if (logged_in) {
                 updateStatus("Attached to active browser session...");
                 leave_reports_page(*this, *attached, address);
@@ -163,7 +130,7 @@ void EWaybillGUI::start_flow() {
             spdlog::info("Could not attach to existing Chrome: {}. Starting a new instance...",
                          error.what());
             if (attached && session() != attached) {
-                keep_open(attached);
+                let_go(attached);
             }
         }
     } else {
@@ -172,11 +139,10 @@ void EWaybillGUI::start_flow() {
 
     updateStatus("Starting Chrome...");
     spdlog::info("Starting new Chrome instance. HEADLESS={}", headless ? "True" : "False");
-    const auto options = launch_options(headless);
-    std::shared_ptr<webdriver::Session> launched;
+    std::shared_ptr<webdriver::Browser> launched;
     try {
-        launched = open_session(chrome_driver_path, options);
-        replace_driver(*this, launched);
+        launched = launcher().open(chrome_driver_path, launch_options(headless));
+        replace_driver(launched);
         if (headless) {
             launched->set_window_rect(-3000, -200, 1920, 1080);
         }

@@ -1,8 +1,5 @@
 #include "webdriver/service.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/port_probe.h"
 #include "webdriver/errors.h"
 #include "webdriver/http_client.h"
 #include "webdriver/protocol.h"
@@ -23,27 +21,6 @@ std::mutex registry_mutex;
 std::set<Service*>& registry() {
     static std::set<Service*> services;
     return services;
-}
-
-// Asks the kernel for a free loopback port by binding port 0.
-int free_loopback_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        throw std::system_error(errno, std::generic_category(), "socket");
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw std::system_error(error, std::generic_category(), "cannot find a free port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 bool answers_ready(const std::string& url) {
@@ -90,7 +67,7 @@ void Service::start(std::chrono::milliseconds limit) {
     if (process_.running()) {
         return;
     }
-    port_ = free_loopback_port();
+    port_ = platform::free_loopback_port();
     std::error_code ignored;
     if (!output_file_.empty()) {
         std::filesystem::remove(output_file_, ignored);

@@ -154,7 +154,7 @@ nlohmann::json Session::execute_script(const std::string& script, const nlohmann
     return execute("executeScript", {}, {{"script", script}, {"args", args}});
 }
 
-nlohmann::json Session::element_arg(const ElementRef& element) {
+nlohmann::json Browser::element_arg(const ElementRef& element) {
     return protocol::from_element(element);
 }
 

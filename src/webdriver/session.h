@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "webdriver/browser.h"
 #include "webdriver/chrome_options.h"
 #include "webdriver/locator.h"
 
@@ -15,38 +16,37 @@ class HttpClient;
 
 // One W3C WebDriver session. Usable from any thread, one request at a time;
 // quit() from another thread makes a request in flight fail, never hang.
-class Session {
+class Session final : public Browser {
   public:
     // Opens a session on the driver of `service`, which the session then owns
     // and stops on quit(). Throws SessionNotCreated / TransportError / Error.
     static std::unique_ptr<Session> open(std::shared_ptr<Service> service,
                                          const ChromeOptions& options);
-    ~Session();
+    ~Session() override;
 
-    void navigate(const std::string& url);
-    std::string current_url();
+    void navigate(const std::string& url) override;
+    std::string current_url() override;
 
-    ElementRef find(const Locator& locator);                   // NoSuchElement when none
-    std::vector<ElementRef> find_all(const Locator& locator);  // possibly empty
-    void click(const ElementRef& element);
-    void send_keys(const ElementRef& element, const std::string& text);
-    void clear(const ElementRef& element);
-    bool is_displayed(const ElementRef& element);
-    bool is_enabled(const ElementRef& element);
-    Size size(const ElementRef& element);
-    std::string screenshot_png(const ElementRef& element);  // decoded PNG bytes
+    ElementRef find(const Locator& locator) override;
+    std::vector<ElementRef> find_all(const Locator& locator) override;
+    void click(const ElementRef& element) override;
+    void send_keys(const ElementRef& element, const std::string& text) override;
+    void clear(const ElementRef& element) override;
+    bool is_displayed(const ElementRef& element) override;
+    bool is_enabled(const ElementRef& element) override;
+    Size size(const ElementRef& element) override;
+    std::string screenshot_png(const ElementRef& element) override;
 
-    // Runs a page script; arguments may hold element references (see element_arg).
+    using Browser::execute_script;
     nlohmann::json execute_script(const std::string& script,
-                                  const nlohmann::json& arguments = nlohmann::json::array());
-    static nlohmann::json element_arg(const ElementRef& element);
+                                  const nlohmann::json& arguments) override;
 
-    std::string alert_text();  // NoSuchAlert when none is open
-    void accept_alert();
-    void set_window_rect(int x, int y, int width, int height);
+    std::string alert_text() override;
+    void accept_alert() override;
+    void set_window_rect(int x, int y, int width, int height) override;
 
     // Ends the session and stops its driver; errors are thrown but the driver is stopped anyway.
-    void quit();
+    void quit() override;
     const std::string& id() const { return session_id_; }
 
     // Runs one command of the table with its path parameters (sessionId is added)

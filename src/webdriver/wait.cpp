@@ -1,18 +1,13 @@
 #include "webdriver/wait.h"
 
-#include <thread>
-
+#include "webdriver/browser.h"
 #include "webdriver/errors.h"
-#include "webdriver/session.h"
 
 namespace webdriver {
 
 void poll_until(const std::function<bool()>& attempt, std::chrono::milliseconds timeout,
-                std::chrono::milliseconds poll, const WaitClock& clock,
+                std::chrono::milliseconds poll, const platform::Clock& clock,
                 const std::string& message) {
-    const auto sleep = clock.sleep ? clock.sleep : [](std::chrono::milliseconds pause) {
-        std::this_thread::sleep_for(pause);
-    };
     const auto deadline = clock.now() + timeout;
     std::string last_error;
     while (true) {
@@ -28,7 +23,7 @@ void poll_until(const std::function<bool()>& attempt, std::chrono::milliseconds 
         if (clock.now() >= deadline) {
             break;
         }
-        sleep(poll);
+        clock.sleep(poll);
     }
     std::string text = "timed out after " + std::to_string(timeout.count()) + " ms";
     if (!message.empty()) {
@@ -42,8 +37,8 @@ void poll_until(const std::function<bool()>& attempt, std::chrono::milliseconds 
 
 namespace {
 
-std::optional<ElementRef> first_match(Session& session, const Locator& locator) {
-    const std::vector<ElementRef> matches = session.find_all(locator);
+std::optional<ElementRef> first_match(Browser& browser, const Locator& locator) {
+    const std::vector<ElementRef> matches = browser.find_all(locator);
     if (matches.empty()) {
         return std::nullopt;
     }
@@ -54,32 +49,32 @@ std::optional<ElementRef> first_match(Session& session, const Locator& locator) 
 
 ElementCondition presence_of_element_located(Locator locator) {
     return
-        [locator = std::move(locator)](Session& session) { return first_match(session, locator); };
+        [locator = std::move(locator)](Browser& browser) { return first_match(browser, locator); };
 }
 
 ElementCondition element_to_be_clickable(Locator locator) {
-    return [locator = std::move(locator)](Session& session) -> std::optional<ElementRef> {
-        const std::optional<ElementRef> element = first_match(session, locator);
-        if (element && session.is_displayed(*element) && session.is_enabled(*element)) {
+    return [locator = std::move(locator)](Browser& browser) -> std::optional<ElementRef> {
+        const std::optional<ElementRef> element = first_match(browser, locator);
+        if (element && browser.is_displayed(*element) && browser.is_enabled(*element)) {
             return element;
         }
         return std::nullopt;
     };
 }
 
-WebDriverWait::WebDriverWait(Session& session, std::chrono::milliseconds timeout,
-                             std::chrono::milliseconds poll, WaitClock clock)
-    : session_(session), timeout_(timeout), poll_(poll), clock_(std::move(clock)) {}
+WebDriverWait::WebDriverWait(Browser& browser, std::chrono::milliseconds timeout,
+                             std::chrono::milliseconds poll, platform::Clock clock)
+    : browser_(browser), timeout_(timeout), poll_(poll), clock_(std::move(clock)) {}
 
 ElementRef WebDriverWait::until(const ElementCondition& condition, const std::string& message) {
     std::optional<ElementRef> found;
-    poll_until([&] { return (found = condition(session_)).has_value(); }, timeout_, poll_, clock_,
+    poll_until([&] { return (found = condition(browser_)).has_value(); }, timeout_, poll_, clock_,
                message);
     return *found;
 }
 
 void WebDriverWait::until(const BoolCondition& condition, const std::string& message) {
-    poll_until([&] { return condition(session_); }, timeout_, poll_, clock_, message);
+    poll_until([&] { return condition(browser_); }, timeout_, poll_, clock_, message);
 }
 
 }  // namespace webdriver

@@ -106,6 +106,10 @@ webdriver::Session& PortalBrowserEnv::session() {
     return *instance_->session_;
 }
 
+portal::Pauser& PortalBrowserEnv::pauser() {
+    return instance_->pauser_;
+}
+
 std::string PortalBrowserEnv::url(const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(instance_->port_) + path;
 }

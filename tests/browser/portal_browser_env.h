@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "portal/pauser.h"
 #include "webdriver/session.h"
 
 // One loopback page server and one headless Chromium for the whole suite.
@@ -21,6 +22,8 @@ class PortalBrowserEnv : public testing::Environment {
     void TearDown() override;
 
     static webdriver::Session& session();
+    // The primitives' pauses sleep as they do in the program.
+    static portal::Pauser& pauser();
     static std::string url(const std::string& path);
     // Navigates and checks that the page loaded.
     static void open(const std::string& path);
@@ -31,5 +34,6 @@ class PortalBrowserEnv : public testing::Environment {
     int port_ = 0;
     std::filesystem::path home_;
     std::unique_ptr<webdriver::Session> session_;
+    portal::SleepingPauser pauser_;
     static PortalBrowserEnv* instance_;
 };

@@ -34,13 +34,13 @@ TEST_P(FindAndClick, ClicksTheRightElementOrFails) {
 
     if (row.clicked.empty()) {
         try {
-            portal::find_and_click(session, row.xpaths, 1);
+            portal::find_and_click(session, PortalBrowserEnv::pauser(), row.xpaths, 1);
             FAIL() << "find_and_click returned";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "None of the elements matching XPaths were found.");
         }
     } else {
-        EXPECT_TRUE(portal::find_and_click(session, row.xpaths, 1));
+        EXPECT_TRUE(portal::find_and_click(session, PortalBrowserEnv::pauser(), row.xpaths, 1));
     }
 
     const auto clicks = session.execute_script("return window.clicks;");

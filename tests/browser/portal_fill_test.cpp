@@ -31,7 +31,7 @@ TEST_P(SafeFillTyping, ReplacesTheValue) {
     PortalBrowserEnv::open("/pages/portal_fill.html");
     const auto input = session.find(Locator::id(row.id));
 
-    portal::safe_fill(session, input, "user@42");
+    portal::safe_fill(session, PortalBrowserEnv::pauser(), input, "user@42");
 
     const std::string id = row.id;
     EXPECT_EQ(page_value("document.getElementById('" + id + "').value"), "user@42");
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SafeFillTyping,
 TEST(SafeFillTypingEdge, EmptyValueEmptiesTheInput) {
     auto& session = PortalBrowserEnv::session();
     PortalBrowserEnv::open("/pages/portal_fill.html");
-    portal::safe_fill(session, session.find(Locator::id("plain")), "");
+    portal::safe_fill(session, PortalBrowserEnv::pauser(), session.find(Locator::id("plain")), "");
     EXPECT_EQ(page_value("document.getElementById('plain').value"), "");
 }
 
@@ -80,7 +80,8 @@ TEST_P(SafeFillDate, SetsTheDateText) {
     auto& session = PortalBrowserEnv::session();
     PortalBrowserEnv::open(std::string("/pages/") + row.page);
 
-    portal::safe_fill(session, session.find(Locator::id("date")), "05/03/2024", true);
+    portal::safe_fill(session, PortalBrowserEnv::pauser(), session.find(Locator::id("date")),
+                      "05/03/2024", true);
 
     EXPECT_EQ(page_value("document.getElementById('date').value"), "05/03/2024");
     EXPECT_EQ(page_value("window.changes"), row.native_changes);

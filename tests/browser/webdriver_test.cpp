@@ -1,7 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/port_probe.h"
 #include "webdriver/chrome_options.h"
 #include "webdriver/errors.h"
 #include "webdriver/locator.h"
@@ -70,19 +68,7 @@ std::unique_ptr<Session> launch(ChromeOptions options = headless_options()) {
     return Session::open(std::make_shared<Service>(driver_path), options);
 }
 
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-class Browser : public testing::Test {
+class ChromiumSession : public testing::Test {
   protected:
     void SetUp() override { session = launch(); }
     void TearDown() override {
@@ -101,7 +87,7 @@ class Browser : public testing::Test {
                            json::array({Session::element_arg(element)}));
     }
     void wait_for_alert() {
-        WebDriverWait(*session, 5000ms).until([](Session& s) {
+        WebDriverWait(*session, 5000ms).until([](Browser& s) {
             try {
                 s.alert_text();
                 return true;
@@ -113,14 +99,14 @@ class Browser : public testing::Test {
     std::unique_ptr<Session> session;
 };
 
-TEST_F(Browser, NavigateThenCurrentUrl) {
+TEST_F(ChromiumSession, NavigateThenCurrentUrl) {
     session->navigate(page("/form"));
     EXPECT_EQ(session->current_url(), page("/form"));
     session->navigate(page("/box"));
     EXPECT_EQ(session->current_url(), page("/box"));
 }
 
-TEST_F(Browser, FindsByIdAndByXpath) {
+TEST_F(ChromiumSession, FindsByIdAndByXpath) {
     session->navigate(page("/form"));
     const ElementRef by_id = session->find(Locator::id("name"));
     const ElementRef by_xpath = session->find(Locator::xpath("//input[@value='old']"));
@@ -140,7 +126,7 @@ TEST_F(Browser, FindsByIdAndByXpath) {
     EXPECT_TRUE(session->find_all(Locator::id("nothing")).empty());
 }
 
-TEST_F(Browser, DisplayedAndEnabled) {
+TEST_F(ChromiumSession, DisplayedAndEnabled) {
     session->navigate(page("/form"));
     EXPECT_TRUE(session->is_displayed(session->find(Locator::id("shown"))));
     EXPECT_FALSE(session->is_displayed(session->find(Locator::id("hidden"))));
@@ -148,13 +134,13 @@ TEST_F(Browser, DisplayedAndEnabled) {
     EXPECT_FALSE(session->is_enabled(session->find(Locator::id("off"))));
 }
 
-TEST_F(Browser, ClickRunsTheHandler) {
+TEST_F(ChromiumSession, ClickRunsTheHandler) {
     session->navigate(page("/form"));
     session->click(session->find(Locator::id("go")));
     EXPECT_EQ(script_text("return document.getElementById('out').textContent;"), "clicked");
 }
 
-TEST_F(Browser, TypingSelectAllDeleteAndClear) {
+TEST_F(ChromiumSession, TypingSelectAllDeleteAndClear) {
     session->navigate(page("/form"));
     const ElementRef input = session->find(Locator::id("name"));
     session->click(input);
@@ -169,7 +155,7 @@ TEST_F(Browser, TypingSelectAllDeleteAndClear) {
     EXPECT_EQ(value_of(input), "");
 }
 
-TEST_F(Browser, ScriptSeesElementAndTextArgumentsAndReturnsValues) {
+TEST_F(ChromiumSession, ScriptSeesElementAndTextArgumentsAndReturnsValues) {
     session->navigate(page("/form"));
     const ElementRef input = session->find(Locator::id("name"));
     EXPECT_EQ(script_text("arguments[0].value = arguments[1]; return arguments[0].id + '=' + "
@@ -187,7 +173,7 @@ TEST_F(Browser, ScriptSeesElementAndTextArgumentsAndReturnsValues) {
     EXPECT_EQ(protocol::as_element(returned), session->find(Locator::id("go")));
 }
 
-TEST_F(Browser, ElementScreenshotIsAPngOfTheElementsSize) {
+TEST_F(ChromiumSession, ElementScreenshotIsAPngOfTheElementsSize) {
     session->navigate(page("/box"));
     const ElementRef box = session->find(Locator::id("box"));
     const Size size = session->size(box);
@@ -208,7 +194,7 @@ TEST_F(Browser, ElementScreenshotIsAPngOfTheElementsSize) {
     EXPECT_EQ(be32(20), 45U);
 }
 
-TEST_F(Browser, AlertTextAcceptAndNoAlert) {
+TEST_F(ChromiumSession, AlertTextAcceptAndNoAlert) {
     session->navigate(page("/alert"));
     EXPECT_THROW(session->alert_text(), NoSuchAlert);
     EXPECT_THROW(session->accept_alert(), NoSuchAlert);
@@ -219,7 +205,7 @@ TEST_F(Browser, AlertTextAcceptAndNoAlert) {
     EXPECT_THROW(session->alert_text(), NoSuchAlert);
 }
 
-TEST_F(Browser, CommandWhileAnAlertIsOpenIsUnexpectedAlertOpen) {
+TEST_F(ChromiumSession, CommandWhileAnAlertIsOpenIsUnexpectedAlertOpen) {
     session->navigate(page("/alert"));
     session->execute_script("setTimeout(() => alert('in the way'), 0);");
     wait_for_alert();
@@ -234,7 +220,7 @@ TEST_F(Browser, CommandWhileAnAlertIsOpenIsUnexpectedAlertOpen) {
     EXPECT_THROW(session->alert_text(), NoSuchAlert);
 }
 
-TEST_F(Browser, SetWindowRect) {
+TEST_F(ChromiumSession, SetWindowRect) {
     session->navigate(page("/form"));
     session->set_window_rect(10, 20, 700, 500);
     EXPECT_EQ(session->execute_script("return [window.outerWidth, window.outerHeight];"),
@@ -243,7 +229,7 @@ TEST_F(Browser, SetWindowRect) {
     EXPECT_NO_THROW(session->set_window_rect(-3000, -3000, 640, 480));
 }
 
-TEST_F(Browser, MissingAndStaleElementsMapToTheirErrors) {
+TEST_F(ChromiumSession, MissingAndStaleElementsMapToTheirErrors) {
     session->navigate(page("/form"));
     try {
         session->find(Locator::id("nothing"));
@@ -263,7 +249,7 @@ TEST_F(Browser, MissingAndStaleElementsMapToTheirErrors) {
     EXPECT_THROW(session->find(Locator::xpath("//[")), Error);
 }
 
-TEST_F(Browser, WaitsForPresenceClickabilityAndConditions) {
+TEST_F(ChromiumSession, WaitsForPresenceClickabilityAndConditions) {
     session->navigate(page("/late"));
     const ElementRef late = WebDriverWait(*session, 5000ms)
                                 .until(presence_of_element_located(Locator::id("late")), "late");
@@ -281,12 +267,12 @@ TEST_F(Browser, WaitsForPresenceClickabilityAndConditions) {
     EXPECT_THROW(
         WebDriverWait(*session, 1000ms).until(presence_of_element_located(Locator::id("none"))),
         Timeout);
-    WebDriverWait(*session, 1000ms).until([](Session& s) {
+    WebDriverWait(*session, 1000ms).until([](Browser& s) {
         return s.current_url().find("/form") != std::string::npos;
     });
 }
 
-TEST_F(Browser, RefusedConnectionOnceTheDriverIsGone) {
+TEST_F(ChromiumSession, RefusedConnectionOnceTheDriverIsGone) {
     std::shared_ptr<Service> service = std::make_shared<Service>(driver_path);
     std::unique_ptr<Session> own = Session::open(service, headless_options());
     own->navigate(page("/form"));
@@ -303,7 +289,7 @@ TEST_F(Browser, RefusedConnectionOnceTheDriverIsGone) {
     EXPECT_THROW(own->current_url(), InvalidSessionId);
 }
 
-TEST_F(Browser, QuitFromAnotherThreadEndsARequestInFlight) {
+TEST_F(ChromiumSession, QuitFromAnotherThreadEndsARequestInFlight) {
     auto worker = std::async(std::launch::async, [&] { session->navigate(page("/slow")); });
     while (BrowserEnvironment::pages->slow_requests == 0) {
         ASSERT_NE(worker.wait_for(10ms), std::future_status::ready) << "navigate returned early";
@@ -323,7 +309,7 @@ TEST_F(Browser, QuitFromAnotherThreadEndsARequestInFlight) {
     EXPECT_THROW(session->find(Locator::id("x")), Error);
 }
 
-TEST_F(Browser, SecondThreadWaitsItsTurn) {
+TEST_F(ChromiumSession, SecondThreadWaitsItsTurn) {
     session->navigate(page("/form"));
     std::vector<std::future<std::string>> readers;
     for (int i = 0; i < 4; ++i) {
@@ -340,10 +326,10 @@ TEST_F(Browser, SecondThreadWaitsItsTurn) {
     }
 }
 
-TEST_F(Browser, AttachesThroughDebuggerAddressWithoutLaunching) {
+TEST_F(ChromiumSession, AttachesThroughDebuggerAddressWithoutLaunching) {
     session->quit();
     ChromeOptions launched = headless_options();
-    const int debug_port = free_port();
+    const int debug_port = platform::free_loopback_port();
     launched.add_argument("--remote-debugging-port=" + std::to_string(debug_port));
     session = launch(launched);
     session->navigate(page("/form"));

@@ -2,9 +2,6 @@
 add_executable(unit_harvest_flow
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_flow_alert_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_flow_download_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/harvest_flow_ending_test.cpp
-    ${CMAKE_SOURCE_DIR}/src/harvest/alert_verdict.cpp
-    ${CMAKE_SOURCE_DIR}/src/harvest/chunk_failures.cpp
-    ${CMAKE_SOURCE_DIR}/src/harvest/download_wait.cpp)
-target_link_libraries(unit_harvest_flow PRIVATE GTest::gtest_main Threads::Threads)
+    ${CMAKE_CURRENT_SOURCE_DIR}/harvest_flow_ending_test.cpp)
+target_link_libraries(unit_harvest_flow PRIVATE harvest GTest::gtest_main)
 gtest_discover_tests(unit_harvest_flow PROPERTIES LABELS unit)

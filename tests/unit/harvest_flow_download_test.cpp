@@ -192,7 +192,7 @@ class DownloadFolders : public testing::Test {
     }
 
     // A clock that moves only when the wait sleeps, and runs `on_sleep` each time.
-    harvest::DownloadClock fake_clock(std::function<void(int)> on_sleep = {}) {
+    platform::Clock fake_clock(std::function<void(int)> on_sleep = {}) {
         return {[this] { return start + elapsed; },
                 [this, on_sleep](std::chrono::milliseconds d) {
                     elapsed += d;

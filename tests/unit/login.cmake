@@ -3,12 +3,12 @@ add_executable(unit_login
     login_captcha_image_test.cpp
     login_flow_lock_test.cpp
 )
-target_link_libraries(unit_login PRIVATE login_core GTest::gtest_main)
+target_link_libraries(unit_login PRIVATE login GTest::gtest_main)
 gtest_discover_tests(unit_login PROPERTIES LABELS unit TIMEOUT 60)
 
 # The captcha and OTP panels in-process, on Qt's off-screen platform.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 add_executable(widget_login login_panel_test.cpp)
-target_link_libraries(widget_login PRIVATE app login Qt6::Test GTest::gtest)
+target_link_libraries(widget_login PRIVATE flow Qt6::Test GTest::gtest)
 gtest_discover_tests(widget_login
     PROPERTIES LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 60)

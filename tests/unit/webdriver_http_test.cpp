@@ -1,8 +1,5 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/port_probe.h"
 #include "webdriver/errors.h"
 #include "webdriver/http_client.h"
 #include "webdriver/service.h"
@@ -22,21 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A loopback port that nothing listens on.
-int closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST(HttpClient, RefusedConnectionCarriesTheOperatingSystemText) {
-    HttpClient client("http://127.0.0.1:" + std::to_string(closed_port()));
+    HttpClient client("http://127.0.0.1:" + std::to_string(platform::free_loopback_port()));
     try {
         client.send("GET", "/status");
         FAIL() << "no error";

@@ -15,8 +15,8 @@ using std::chrono::milliseconds;
 // A clock that moves only when the wait sleeps.
 class FakeTime {
   public:
-    WaitClock clock() {
-        WaitClock clock;
+    platform::Clock clock() {
+        platform::Clock clock;
         clock.now = [this] { return now_; };
         clock.sleep = [this](milliseconds pause) {
             sleeps.push_back(pause);
@@ -123,7 +123,7 @@ TEST(PollUntil, OtherErrorsEndTheWaitAtOnce) {
 TEST(PollUntil, SlowChecksUseUpTheLimit) {
     // Each check itself costs 2 s of the 5 s limit.
     FakeTime time;
-    WaitClock clock = time.clock();
+    platform::Clock clock = time.clock();
     int attempts = 0;
     EXPECT_THROW(poll_until(
                      [&] {

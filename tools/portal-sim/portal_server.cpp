@@ -1,7 +1,6 @@
 #include "portal_server.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "captcha_image.h"
 #include "pages.h"
+#include "platform/ascii_case.h"
 #include "report_data.h"
 #include "sim_date.h"
 
@@ -26,12 +26,6 @@ const char* kExportButton = "ctl00$ContentPlaceHolder1$btnExport";
 thread_local std::chrono::steady_clock::time_point request_started;
 
 const std::size_t kLogLimit = 5000;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string trim(const std::string& s) {
     const auto begin = s.find_first_not_of(" \t\r\n");
@@ -174,15 +168,15 @@ void PortalServer::stop() {
 
 void PortalServer::get(const std::string& path, httplib::Server::Handler handler) {
     server_.Get(path, handler);
-    if (lower(path) != path) {
-        server_.Get(lower(path), handler);  // IIS paths are case-insensitive
+    if (platform::ascii_lower(path) != path) {
+        server_.Get(platform::ascii_lower(path), handler);  // IIS paths are case-insensitive
     }
 }
 
 void PortalServer::post(const std::string& path, httplib::Server::Handler handler) {
     server_.Post(path, handler);
-    if (lower(path) != path) {
-        server_.Post(lower(path), handler);
+    if (platform::ascii_lower(path) != path) {
+        server_.Post(platform::ascii_lower(path), handler);
     }
 }
 
@@ -385,8 +379,9 @@ void PortalServer::login_submit(const httplib::Request& req, httplib::Response& 
     std::lock_guard lock(mutex_);
     Session& session = session_for(req, res);
     Form form = parse_form(req.body);
-    const std::string typed = lower(trim(form["txtCaptcha"]));
-    const bool captcha_ok = !session.captcha.empty() && typed == lower(session.captcha);
+    const std::string typed = platform::ascii_lower(trim(form["txtCaptcha"]));
+    const bool captcha_ok =
+        !session.captcha.empty() && typed == platform::ascii_lower(session.captcha);
     const bool credentials_ok =
         form["txt_username"] == scenario_.username && form["txt_password"] == scenario_.password;
     // A captcha is good for one attempt only.
