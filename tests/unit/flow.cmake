@@ -1,0 +1,16 @@
+# The flow's decisions, run in-process through the real flow methods: a scripted browser
+# and portal behind the browser interface, a pauser that records instead of sleeping.
+add_library(flow_test_support STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/flow_fixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_scripted_browser.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_scripted_portal.cpp)
+target_link_libraries(flow_test_support PUBLIC flow GTest::gtest)
+# The tables name only the fields a case sets; the rest keep their defaults on purpose.
+target_compile_options(flow_test_support PUBLIC -Wno-missing-field-initializers)
+
+add_executable(flow_tests
+    ${CMAKE_CURRENT_LIST_DIR}/flow_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_startup_test.cpp)
+target_link_libraries(flow_tests PRIVATE flow_test_support)
+gtest_discover_tests(flow_tests TEST_PREFIX "flow."
+    PROPERTIES LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 60)

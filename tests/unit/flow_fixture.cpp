@@ -1,0 +1,225 @@
+#include "flow_fixture.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace flowtest {
+
+RecordingPauser::RecordingPauser() {
+    const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    clock_.now = [this, start] { return start + elapsed; };
+    clock_.sleep = [this](std::chrono::milliseconds length) { elapsed += length; };
+}
+
+void RecordingPauser::pause(double seconds) {
+    pauses.push_back(seconds);
+    elapsed += std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+std::shared_ptr<webdriver::Browser> ScriptedLauncher::open(
+    const std::string& driver_path, const webdriver::ChromeOptions& options) {
+    Opened record{driver_path, options, nullptr};
+    if (!open_errors.empty()) {
+        const std::string error = open_errors.front();
+        open_errors.erase(open_errors.begin());
+        if (!error.empty()) {
+            opened.push_back(record);
+            throw std::runtime_error(error);
+        }
+    }
+    record.browser = std::make_shared<ScriptedBrowser>();
+    portal_.serve(*record.browser, options.attaches() ? attached_page : "blank");
+    if (prepare) {
+        prepare(*record.browser);
+    }
+    opened.push_back(record);
+    return record.browser;
+}
+
+void FlowFixture::SetUp() {
+    if (const char* home = std::getenv("HOME")) {
+        saved_home_ = home;
+    }
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    home_ = fs::temp_directory_path() / ("flow_" + std::to_string(getpid()) + "_" + name);
+    fs::remove_all(home_);
+    fs::create_directories(data_folder());
+    setenv("HOME", home_.c_str(), 1);
+    // Read again at every start; a test's own values win over an earlier test's.
+    setenv("EWAYBILL_HOME_URL", ScriptedPortal::base, 1);
+    setenv("CHROME_DRIVER_PATH", "/opt/driver/chromedriver", 1);
+    unsetenv("DEBUG_HEADLESS");
+
+    portal_ = std::make_unique<ScriptedPortal>(downloads());
+    pauser_ = std::make_shared<RecordingPauser>();
+    launcher_ = std::make_shared<ScriptedLauncher>(*portal_);
+    log_ = std::make_unique<LogCapture>();
+}
+
+void FlowFixture::TearDown() {
+    // A post left in the queue would outlive the object it calls.
+    run_posts();
+    gui_.reset();
+    log_.reset();
+    setenv("HOME", saved_home_.c_str(), 1);
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+}
+
+void FlowFixture::start(const std::string& run_record, bool headless) {
+    std::ofstream(data_folder() / "login3.txt") << run_record;
+    if (headless) {
+        setenv("DEBUG_HEADLESS", "true", 1);
+    }
+    LaunchOptions options;
+    options.start_worker = false;
+    options.run_event_loop = false;
+    options.exit_process = [this](int status) { exits.push_back(status); };
+    options.show_error = [this](const std::string& title, const std::string& text) {
+        dialogs.push_back(title + ": " + text);
+    };
+    options.pauser = pauser_;
+    options.launcher = launcher_;
+    options.on_status = [this](const std::string& text) { statuses.push_back(text); };
+    options.on_progress = [this](int value) { progress.push_back(value); };
+    gui_ = std::make_unique<EWaybillGUI>(argc_, argv_, options);
+    log_start_ = log_->text().size();
+}
+
+void FlowFixture::run_posts() {
+    // A post may post again (a panel's status), so run until nothing is left.
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+std::string FlowFixture::home_text(const std::string& text) const {
+    std::string result = text;
+    const std::string home = home_.string();
+    for (std::size_t at; (at = result.find(home)) != std::string::npos;) {
+        result.replace(at, home.size(), "~");
+    }
+    return result;
+}
+
+Lines FlowFixture::records() const {
+    Lines lines;
+    std::istringstream in(log_->text().substr(log_start_));
+    for (std::string line; std::getline(in, line);) {
+        // "[2024-04-30 10:15:02,123] [INFO] - text": drop the time stamp.
+        const auto level = line.find("] [");
+        lines.push_back(home_text(level == std::string::npos ? line : line.substr(level + 2)));
+    }
+    return lines;
+}
+
+Trace FlowFixture::trace() const {
+    return {statuses, records(), progress, pauser_->pauses, exits, dialogs};
+}
+
+void FlowFixture::expect_trace(const Trace& expected) const {
+    const Trace actual = trace();
+    EXPECT_EQ(actual.statuses, expected.statuses) << "statuses";
+    EXPECT_EQ(actual.records, expected.records) << "log records";
+    EXPECT_EQ(actual.progress, expected.progress) << "progress values";
+    EXPECT_EQ(actual.pauses, expected.pauses) << "pauses";
+    EXPECT_EQ(actual.exits, expected.exits) << "exits";
+    EXPECT_EQ(actual.dialogs, expected.dialogs) << "dialogs";
+}
+
+ScriptedBrowser& FlowFixture::opened_browser(std::size_t index) {
+    std::size_t seen = 0;
+    for (const auto& opened : launcher_->opened) {
+        if (opened.browser && seen++ == index) {
+            return *opened.browser;
+        }
+    }
+    throw std::runtime_error("no browser opened as number " + std::to_string(index));
+}
+
+std::shared_ptr<ScriptedBrowser> FlowFixture::hold_session(const std::string& page) {
+    auto held = std::make_shared<ScriptedBrowser>();
+    portal_->serve(*held, page);
+    gui_->set_driver(held);
+    // As the start-up that obtained it left them.
+    gui_->EWAYBILL_HOME_URL = ScriptedPortal::address("home");
+    gui_->EWAYBILL_LOGIN_URL = ScriptedPortal::address("login");
+    gui_->EWAYBILL_MAINMENU_URL = ScriptedPortal::address("mainmenu");
+    return held;
+}
+
+ScriptedBrowser& FlowFixture::session_browser() {
+    auto* browser = dynamic_cast<ScriptedBrowser*>(gui_->session().get());
+    if (browser == nullptr) {
+        throw std::runtime_error("the application holds no scripted session");
+    }
+    return *browser;
+}
+
+void FlowFixture::show_in_session(const std::string& page) {
+    portal_->show(session_browser(), page);
+}
+
+namespace {
+
+template <typename T>
+std::vector<T> joined(std::initializer_list<std::vector<T>> parts) {
+    std::vector<T> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+}  // namespace
+
+Pauses cat(std::initializer_list<Pauses> parts) {
+    return joined(parts);
+}
+
+Lines cat(std::initializer_list<Lines> parts) {
+    return joined(parts);
+}
+
+std::string csv_bytes(const std::vector<std::string>& header,
+                      const std::vector<std::vector<std::string>>& rows) {
+    const auto line = [](const std::vector<std::string>& cells) {
+        std::string text;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            std::string cell = cells[i];
+            if (cell.find_first_of(",\"") != std::string::npos) {
+                std::string quoted = "\"";
+                for (const char c : cell) {
+                    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+                }
+                cell = quoted + "\"";
+            }
+            text += (i > 0 ? "," : "") + cell;
+        }
+        return text + "\r\n";
+    };
+    std::string bytes = "\xEF\xBB\xBFsep=,\n" + line(header);
+    for (const auto& row : rows) {
+        bytes += line(row);
+    }
+    return bytes;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace flowtest

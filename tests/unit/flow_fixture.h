@@ -1,0 +1,144 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ewaybill_gui.h"
+#include "app_log_capture.h"
+#include "flow_scripted_browser.h"
+#include "flow_scripted_portal.h"
+#include "portal/browser_launcher.h"
+#include "portal/pauser.h"
+
+namespace flowtest {
+
+using Pauses = std::vector<double>;
+using Lines = std::vector<std::string>;
+
+// Records every fixed pause and runs every wait on a clock that moves only when the flow
+// pauses or a wait polls.
+class RecordingPauser final : public portal::Pauser {
+  public:
+    RecordingPauser();
+    void pause(double seconds) override;
+    const platform::Clock& clock() const override { return clock_; }
+
+    Pauses pauses;
+    // How far the fake clock has moved, pauses and polls together.
+    std::chrono::milliseconds elapsed{0};
+
+  private:
+    platform::Clock clock_;
+};
+
+// Answers the port probe as a case says and opens scripted browsers on the portal.
+class ScriptedLauncher final : public portal::BrowserLauncher {
+  public:
+    explicit ScriptedLauncher(ScriptedPortal& portal) : portal_(portal) {}
+
+    bool debugger_port_open() override { return port_open; }
+    std::shared_ptr<webdriver::Browser> open(const std::string& driver_path,
+                                             const webdriver::ChromeOptions& options) override;
+
+    bool port_open = false;
+    std::string attached_page = "blank";  // what an attached Chrome shows
+    // Errors of the next opens, in turn ("" opens); after them every open succeeds.
+    std::vector<std::string> open_errors;
+    // Run on every browser it opens, before the flow sees it.
+    std::function<void(ScriptedBrowser&)> prepare;
+    struct Opened {
+        std::string driver_path;
+        webdriver::ChromeOptions options;
+        std::shared_ptr<ScriptedBrowser> browser;  // empty when the open failed
+    };
+    std::vector<Opened> opened;
+
+  private:
+    ScriptedPortal& portal_;
+};
+
+// What one run showed and did: the window's statuses and progress values, the log records
+// (without time stamps, the home folder written as ~), the fixed pauses, the exits and the
+// dialogs.
+struct Trace {
+    Lines statuses;
+    Lines records;
+    std::vector<int> progress;
+    Pauses pauses;
+    std::vector<int> exits;
+    Lines dialogs;  // "title: text"
+};
+
+// One run of the real flow methods in-process: a home folder of its own with the run file,
+// the object built without worker, event loop or real exit, and what the window, the log,
+// the pauser and the browsers saw. Its parts are open to the tables' cases.
+class FlowFixture : public testing::Test {
+  public:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the run file and builds the application object.
+    void start(const std::string& run_record, bool headless = false);
+    // Runs what the flow posted to the window, as the event loop would.
+    void run_posts();
+
+    // Log records since the object was built, without their time stamps ("[INFO] - ...").
+    Lines records() const;
+    Trace trace() const;
+    // Compares each part of the trace with the expected one.
+    void expect_trace(const Trace& expected) const;
+    std::string home_text(const std::string& text) const;
+    // The browser a launch or attach opened (the first by default).
+    ScriptedBrowser& opened_browser(std::size_t index = 0);
+    // A session held before the flow starts, as after a rejected OTP.
+    std::shared_ptr<ScriptedBrowser> hold_session(const std::string& page);
+    // Shows the page in the session the application holds.
+    void show_in_session(const std::string& page);
+    ScriptedBrowser& session_browser();
+
+    std::filesystem::path home_;
+    std::filesystem::path data_folder() const { return home_ / "Orvane"; }
+    std::filesystem::path downloads() const { return home_ / "Downloads"; }
+
+    std::unique_ptr<ScriptedPortal> portal_;
+    std::shared_ptr<RecordingPauser> pauser_;
+    std::shared_ptr<ScriptedLauncher> launcher_;
+    std::unique_ptr<LogCapture> log_;
+    std::unique_ptr<EWaybillGUI> gui_;
+
+    Lines statuses;
+    std::vector<int> progress;
+    std::vector<int> exits;
+    Lines dialogs;
+
+  private:
+    std::size_t log_start_ = 0;
+    std::string saved_home_;
+    int argc_ = 1;
+    char program_[32] = "/opt/ewaybill/bin/ewaybill";
+    char* argv_[2] = {program_, nullptr};
+};
+
+// Pause sequences that recur in the tables.
+Pauses cat(std::initializer_list<Pauses> parts);
+Lines cat(std::initializer_list<Lines> parts);
+inline const Pauses fill_login = {0.2, 0.2, 0.2, 0.2};  // two fields, each 0.2 s twice
+inline const Pauses open_portal = {2.5, 3};             // home page, then login page
+// Main menu, then three menu levels, each click 0.1 s after its scroll.
+inline const Pauses menu_walk = {2, 0.1, 0.2, 0.1, 0.2, 0.1, 0.5};
+// Two dates, Go, the 4 s after Go, the export click.
+inline const Pauses chunk_export = {0.2, 0.2, 0.1, 4, 0.3};
+
+// The CSV file's bytes for these rows, as the harvest writes them.
+std::string csv_bytes(const std::vector<std::string>& header,
+                      const std::vector<std::vector<std::string>>& rows);
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace flowtest

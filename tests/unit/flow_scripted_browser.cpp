@@ -1,0 +1,301 @@
+#include "flow_scripted_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+
+#include "login/login_page.h"
+#include "portal/page_primitives.h"
+#include "webdriver/errors.h"
+#include "webdriver/protocol.h"
+
+namespace flowtest {
+
+namespace {
+
+// What libcurl and the OS say when the driver's port is closed.
+const std::string refused_text =
+    "Failed to connect to 127.0.0.1 port 9515 after 0 ms: Couldn't connect to server: "
+    "Connection refused";
+
+std::vector<std::string> union_parts(const std::string& expression) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t bar; (bar = expression.find(" | ", start)) != std::string::npos;
+         start = bar + 3) {
+        parts.push_back(expression.substr(start, bar - start));
+    }
+    parts.push_back(expression.substr(start));
+    return parts;
+}
+
+std::string png_of(const webdriver::Size& size) {
+    QImage picture(std::max(1, static_cast<int>(size.width)),
+                   std::max(1, static_cast<int>(size.height)), QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+}  // namespace
+
+std::vector<webdriver::Locator> xpaths(const std::vector<std::string>& expressions) {
+    std::vector<webdriver::Locator> locators;
+    for (const auto& expression : expressions) {
+        locators.push_back(webdriver::Locator::xpath(expression));
+    }
+    return locators;
+}
+
+void ScriptedBrowser::show(const std::string& url, std::vector<Element> elements) {
+    url_ = url;
+    page_.clear();
+    for (auto& element : elements) {
+        page_.push_back({"e" + std::to_string(next_ref_++), std::move(element)});
+    }
+}
+
+Element& ScriptedBrowser::element(const std::string& name) {
+    for (auto& placed : page_) {
+        if (placed.element.name == name) {
+            return placed.element;
+        }
+    }
+    ADD_FAILURE() << "no element " << name << " on " << url_;
+    static Element none;
+    return none;
+}
+
+bool ScriptedBrowser::has_element(const std::string& name) const {
+    return std::any_of(page_.begin(), page_.end(),
+                       [&](const Placed& placed) { return placed.element.name == name; });
+}
+
+bool ScriptedBrowser::matches(const Element& element, const webdriver::Locator& locator) {
+    const auto finds = [&](const webdriver::Locator& one) {
+        return std::any_of(element.locators.begin(), element.locators.end(),
+                           [&](const webdriver::Locator& own) {
+                               return own.strategy == one.strategy && own.value == one.value;
+                           });
+    };
+    if (finds(locator)) {
+        return true;
+    }
+    if (locator.strategy != "xpath") {
+        return false;
+    }
+    // A union finds whatever one of its parts finds, in document order.
+    for (const auto& part : union_parts(locator.value)) {
+        if (finds(webdriver::Locator::xpath(part))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScriptedBrowser::check_reachable(const char* command) {
+    if (quit_) {
+        throw webdriver::InvalidSessionId("invalid session id",
+                                          std::string(command) + ": the session was quit");
+    }
+    if (unreachable_) {
+        throw webdriver::TransportError(
+            "transport", std::string(command) + " http://127.0.0.1:9515: " + refused_text);
+    }
+}
+
+void ScriptedBrowser::meet_open_alert(const char* command) {
+    check_reachable(command);
+    if (const auto failing = failing_commands.find(command); failing != failing_commands.end()) {
+        throw webdriver::Error("javascript error", failing->second);
+    }
+    if (alert_) {
+        // The driver's default: dismiss the alert and tell the command about it.
+        const std::string text = *alert_;
+        alert_.reset();
+        throw webdriver::UnexpectedAlertOpen("unexpected alert open",
+                                             "unexpected alert open: {Alert text : " + text + "}");
+    }
+}
+
+ScriptedBrowser::Placed& ScriptedBrowser::placed(const webdriver::ElementRef& element) {
+    for (auto& candidate : page_) {
+        if (candidate.ref == element.id) {
+            return candidate;
+        }
+    }
+    throw webdriver::StaleElementReference(
+        "stale element reference", "stale element reference: element is not attached to the page");
+}
+
+void ScriptedBrowser::navigate(const std::string& url) {
+    meet_open_alert("navigate");
+    actions.push_back("navigate " + url);
+    if (!on_navigate || !on_navigate(url)) {
+        show(url, {});
+    }
+}
+
+std::string ScriptedBrowser::current_url() {
+    meet_open_alert("current_url");
+    return url_;
+}
+
+webdriver::ElementRef ScriptedBrowser::find(const webdriver::Locator& locator) {
+    const auto all = find_all(locator);
+    if (all.empty()) {
+        throw webdriver::NoSuchElement(
+            "no such element",
+            "no such element: Unable to locate element (" + locator.describe() + ")");
+    }
+    return all.front();
+}
+
+std::vector<webdriver::ElementRef> ScriptedBrowser::find_all(const webdriver::Locator& locator) {
+    meet_open_alert("find");
+    std::vector<webdriver::ElementRef> found;
+    for (const auto& candidate : page_) {
+        if (matches(candidate.element, locator)) {
+            found.push_back({candidate.ref});
+        }
+    }
+    return found;
+}
+
+void ScriptedBrowser::click(const webdriver::ElementRef& element) {
+    meet_open_alert("click");
+    Placed& target = placed(element);
+    if (!target.element.displayed || !target.element.enabled) {
+        throw webdriver::Error("element not interactable",
+                               "element not interactable: " + target.element.name);
+    }
+    actions.push_back("click " + target.element.name);
+    // The reaction may replace the page, and with it the element.
+    if (const auto reaction = target.element.on_click) {
+        reaction();
+    }
+}
+
+void ScriptedBrowser::send_keys(const webdriver::ElementRef& element, const std::string& text) {
+    meet_open_alert("send_keys");
+    Element& target = placed(element).element;
+    if (target.refuses_keys) {
+        throw webdriver::Error("element not interactable",
+                               "element not interactable: " + target.name);
+    }
+    // Ctrl+A then Delete empties the field; other keys are typed.
+    if (text.starts_with(webdriver::keys::control) || text == std::string(webdriver::keys::del)) {
+        target.value.clear();
+        return;
+    }
+    target.value += text;
+    actions.push_back("type " + target.name + " " + text);
+}
+
+void ScriptedBrowser::clear(const webdriver::ElementRef& element) {
+    meet_open_alert("clear");
+    Element& target = placed(element).element;
+    target.value.clear();
+    actions.push_back("clear " + target.name);
+}
+
+bool ScriptedBrowser::is_displayed(const webdriver::ElementRef& element) {
+    meet_open_alert("is_displayed");
+    return placed(element).element.displayed;
+}
+
+bool ScriptedBrowser::is_enabled(const webdriver::ElementRef& element) {
+    meet_open_alert("is_enabled");
+    return placed(element).element.enabled;
+}
+
+webdriver::Size ScriptedBrowser::size(const webdriver::ElementRef& element) {
+    meet_open_alert("size");
+    return placed(element).element.size;
+}
+
+std::string ScriptedBrowser::screenshot_png(const webdriver::ElementRef& element) {
+    meet_open_alert("screenshot");
+    const Element& target = placed(element).element;
+    if (screenshots_fail) {
+        throw webdriver::Error("unknown error", "unknown error: cannot take screenshot");
+    }
+    return png_of(target.size);
+}
+
+nlohmann::json ScriptedBrowser::execute_script(const std::string& script,
+                                               const nlohmann::json& arguments) {
+    meet_open_alert("script");
+    const auto element_argument = [&]() -> Element& {
+        return placed(webdriver::protocol::to_element(arguments.at(0))).element;
+    };
+    if (script == portal::scroll_into_view_script) {
+        element_argument();
+        return nullptr;
+    }
+    if (script == login::captcha_reload_script) {
+        actions.push_back("reload captcha");
+        if (on_captcha_reload) {
+            on_captcha_reload();
+        }
+        return nullptr;
+    }
+    if (script == login::captcha_complete_script) {
+        return captcha_complete;
+    }
+    if (script.find("datepicker") != std::string::npos) {
+        Element& target = element_argument();
+        target.value = arguments.at(1).get<std::string>();
+        actions.push_back("date " + target.name + " " + target.value);
+        return nullptr;
+    }
+    if (script.find("dispatchEvent(new Event('change'))") != std::string::npos) {
+        Element& target = element_argument();
+        target.value = arguments.at(1).get<std::string>();
+        actions.push_back("fill " + target.name + " " + target.value);
+        return nullptr;
+    }
+    ADD_FAILURE() << "unexpected script: " << script;
+    return nullptr;
+}
+
+std::string ScriptedBrowser::alert_text() {
+    check_reachable("alert_text");
+    if (!alert_) {
+        throw webdriver::NoSuchAlert("no such alert", "no such alert");
+    }
+    return *alert_;
+}
+
+void ScriptedBrowser::accept_alert() {
+    check_reachable("accept_alert");
+    if (!alert_) {
+        throw webdriver::NoSuchAlert("no such alert", "no such alert");
+    }
+    actions.push_back("accept alert " + *alert_);
+    alert_.reset();
+}
+
+void ScriptedBrowser::set_window_rect(int x, int y, int width, int height) {
+    meet_open_alert("set_window_rect");
+    actions.push_back("window " + std::to_string(x) + " " + std::to_string(y) + " " +
+                      std::to_string(width) + " " + std::to_string(height));
+}
+
+void ScriptedBrowser::quit() {
+    actions.push_back("quit");
+    const bool was_reachable = !unreachable_ && !quit_;
+    quit_ = true;
+    if (!was_reachable) {
+        throw webdriver::TransportError("transport", "quit: " + refused_text);
+    }
+}
+
+}  // namespace flowtest

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "webdriver/browser.h"
+#include "webdriver/locator.h"
+
+// A browser session whose pages a test writes out: each page is an address and a list of
+// elements in document order, each found by the locators the program uses for it. Clicks
+// run the element's reaction, which may show another page or open an alert. It follows
+// the WebDriver rules the flow relies on: an element of an earlier page is stale, a command
+// other than an alert one meets an open alert with "unexpected alert open" and dismisses
+// it, and a browser that has gone away refuses every connection.
+namespace flowtest {
+
+struct Element {
+    std::string name;  // how the browser's action log names it
+    std::vector<webdriver::Locator> locators;
+    bool displayed = true;
+    bool enabled = true;
+    bool refuses_keys = false;  // typing fails, as on a read-only input
+    webdriver::Size size{120, 24};
+    std::string value;  // what typing or a script left in it
+    std::function<void()> on_click;
+};
+
+class ScriptedBrowser final : public webdriver::Browser {
+  public:
+    // A new page: every element of the page before goes stale.
+    void show(const std::string& url, std::vector<Element> elements);
+    // The element of the current page with this name; fails the test when there is none.
+    Element& element(const std::string& name);
+    bool has_element(const std::string& name) const;
+    void open_alert(const std::string& text) { alert_ = text; }
+    bool alert_open() const { return alert_.has_value(); }
+    // From now on every command fails as it does once ChromeDriver has gone.
+    void go_unreachable() { unreachable_ = true; }
+
+    // The page a navigation shows; the address alone when this answers false.
+    std::function<bool(const std::string& url)> on_navigate;
+    // Run by the captcha's reload script.
+    std::function<void()> on_captcha_reload;
+    bool captcha_complete = true;
+    bool screenshots_fail = false;
+    // Commands ("current_url", "find", "click", ...) that fail with this text, as on a page
+    // whose scripts broke the driver's answer.
+    std::map<std::string, std::string> failing_commands;
+
+    // What the program did, one line each: "navigate URL", "click NAME", "type NAME TEXT",
+    // "clear NAME", "date NAME TEXT", "fill NAME TEXT", "accept alert", "window X Y W H", "quit".
+    std::vector<std::string> actions;
+    bool quit_called() const { return quit_; }
+
+    void navigate(const std::string& url) override;
+    std::string current_url() override;
+    webdriver::ElementRef find(const webdriver::Locator& locator) override;
+    std::vector<webdriver::ElementRef> find_all(const webdriver::Locator& locator) override;
+    void click(const webdriver::ElementRef& element) override;
+    void send_keys(const webdriver::ElementRef& element, const std::string& text) override;
+    void clear(const webdriver::ElementRef& element) override;
+    bool is_displayed(const webdriver::ElementRef& element) override;
+    bool is_enabled(const webdriver::ElementRef& element) override;
+    webdriver::Size size(const webdriver::ElementRef& element) override;
+    std::string screenshot_png(const webdriver::ElementRef& element) override;
+    using webdriver::Browser::execute_script;
+    nlohmann::json execute_script(const std::string& script,
+                                  const nlohmann::json& arguments) override;
+    std::string alert_text() override;
+    void accept_alert() override;
+    void set_window_rect(int x, int y, int width, int height) override;
+    void quit() override;
+
+  private:
+    struct Placed {
+        std::string ref;
+        Element element;
+    };
+    // Every command but the alert ones and quit passes here first.
+    void check_reachable(const char* command);
+    void meet_open_alert(const char* command);
+    Placed& placed(const webdriver::ElementRef& element);
+    static bool matches(const Element& element, const webdriver::Locator& locator);
+
+    std::string url_ = "about:blank";
+    std::vector<Placed> page_;
+    std::optional<std::string> alert_;
+    bool unreachable_ = false;
+    bool quit_ = false;
+    int next_ref_ = 1;
+};
+
+// A locator for each of the program's XPaths in the list (menus, buttons).
+std::vector<webdriver::Locator> xpaths(const std::vector<std::string>& expressions);
+
+}  // namespace flowtest

@@ -1,0 +1,247 @@
+#include "flow_scripted_portal.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "harvest/date_text.h"
+#include "harvest/export_page.h"
+#include "harvest/report_menus.h"
+#include "login/login_page.h"
+#include "portal/page_primitives.h"
+
+namespace flowtest {
+
+using webdriver::Locator;
+
+namespace {
+
+const std::map<std::string, std::string>& page_files() {
+    static const std::map<std::string, std::string> files = {
+        {"home", ""},
+        {"login", "Login.aspx"},
+        {"otp", "OtpVerification.aspx"},
+        {"mandatory2fa", "Mandatory2FA.aspx"},
+        {"sms2freg", "SMS2FReg.aspx"},
+        {"mainmenu", "mainmenu.aspx"},
+        {"welcome", "Welcome.aspx"},
+        {"blank", "Blank.aspx"},
+        {"report:outward", "Reports/CommonReport.aspx?id=3"},
+        {"report:inward", "Reports/CommonReport.aspx?id=1"},
+        {"report:others", "Reports/CommonReport.aspx?id=2"},
+    };
+    return files;
+}
+
+Element by_id(const std::string& id) {
+    return Element{.name = id, .locators = {Locator::id(id)}};
+}
+
+std::string cell_html(const std::string& text) {
+    std::string html;
+    for (const char c : text) {
+        html += c == '&'   ? std::string("&amp;")
+                : c == '<' ? std::string("&lt;")
+                           : std::string(1, c);
+    }
+    return html;
+}
+
+}  // namespace
+
+ScriptedPortal::ScriptedPortal(std::filesystem::path downloads)
+    : downloads_(std::move(downloads)) {}
+
+std::string ScriptedPortal::address(const std::string& page) {
+    return base + page_files().at(page);
+}
+
+void ScriptedPortal::serve(ScriptedBrowser& browser, const std::string& page) {
+    browser.on_navigate = [this, &browser](const std::string& url) {
+        for (const auto& [page, file] : page_files()) {
+            if (url == base + file) {
+                show(browser, page);
+                return true;
+            }
+        }
+        return false;
+    };
+    show(browser, page);
+}
+
+void ScriptedPortal::show(ScriptedBrowser& browser, const std::string& page) {
+    if (page == "login") {
+        show_login(browser);
+    } else if (page == "otp") {
+        show_otp(browser);
+    } else if (page == "mandatory2fa" || page == "sms2freg") {
+        show_two_factor(browser, page);
+    } else if (page == "mainmenu" || page == "welcome") {
+        show_menu(browser, page);
+    } else if (page.starts_with("report:")) {
+        show_report(browser, page.substr(7));
+    } else {
+        browser.show(address(page), {});
+    }
+}
+
+void ScriptedPortal::show_login(ScriptedBrowser& browser) {
+    Element picture = by_id(login::captcha_image_id);
+    picture.size = {160, 50};
+    Element login_button = by_id(login::login_button_id);
+    login_button.on_click = [this, &browser] {
+        const std::string next = after_login;
+        show(browser, next);
+        if (!login_alert.empty()) {
+            browser.open_alert(login_alert);
+        }
+    };
+    browser.show(address("login"), {by_id(login::username_id), by_id(login::password_id), picture,
+                                    by_id(login::captcha_input_id), login_button});
+}
+
+void ScriptedPortal::show_otp(ScriptedBrowser& browser) {
+    Element input{.name = "OtpTxt", .locators = {Locator::xpath(login::otp_field_xpath)}};
+    Element submit{.name = "btnsubmit", .locators = {Locator::xpath(login::otp_submit_xpath)}};
+    if (otp_ids) {
+        input.locators.push_back(Locator::id(login::otp_input_id));
+        submit.locators.push_back(Locator::id(login::otp_submit_id));
+    }
+    submit.on_click = [this, &browser] {
+        const std::string typed = browser.element("OtpTxt").value;
+        show(browser, typed == otp ? after_otp : after_rejected_otp);
+    };
+    browser.show(address("otp"), {input, submit});
+}
+
+void ScriptedPortal::show_two_factor(ScriptedBrowser& browser, const std::string& page) {
+    std::vector<Element> buttons;
+    if (page == "mandatory2fa" && !missing_buttons.contains("register")) {
+        buttons.push_back(
+            {.name = "Register", .locators = {Locator::xpath(login::register_2fa_button_xpath)}});
+    }
+    if (page == "mandatory2fa" && !missing_buttons.contains("yes")) {
+        Element yes{.name = "Yes", .locators = {Locator::xpath(login::yes_button_xpath)}};
+        yes.on_click = [this, &browser] { browser.open_alert(yes_alert); };
+        buttons.push_back(yes);
+    }
+    if (!missing_buttons.contains("exit")) {
+        Element exit{.name = "Exit", .locators = {Locator::xpath(login::exit_button_xpath)}};
+        exit.on_click = [this, &browser] { show(browser, after_exit); };
+        buttons.push_back(exit);
+    }
+    browser.show(address(page), buttons);
+}
+
+void ScriptedPortal::show_menu(ScriptedBrowser& browser, const std::string& page) {
+    if (!menu_present) {
+        browser.show(address(page), {});
+        return;
+    }
+    Element reports{.name = "Reports", .locators = xpaths(harvest::reports_menu_xpaths())};
+    reports.locators.push_back(Locator::xpath(portal::reports_text_probe));
+    reports.on_click = [&browser] {
+        browser.element("My EWB Reports").displayed = true;
+        browser.element("Others EWB Reports").displayed = true;
+    };
+    Element mine{.name = "My EWB Reports",
+                 .locators = xpaths(harvest::sub_menu_xpaths("outward")),
+                 .displayed = false};
+    mine.on_click = [&browser] {
+        browser.element("Outward Supplies").displayed = true;
+        browser.element("Inward Supplies").displayed = true;
+    };
+    Element others{.name = "Others EWB Reports",
+                   .locators = xpaths(harvest::sub_menu_xpaths("others")),
+                   .displayed = false};
+    others.on_click = [&browser] { browser.element("Generated by Others").displayed = true; };
+    std::vector<Element> elements{reports, mine, others};
+    for (const auto& [family, name] : {std::pair{"outward", "Outward Supplies"},
+                                       {"inward", "Inward Supplies"},
+                                       {"others", "Generated by Others"}}) {
+        Element link{.name = name,
+                     .locators = xpaths(harvest::report_link_xpaths(family)),
+                     .displayed = false};
+        link.on_click = [this, &browser, family = std::string(family)] {
+            show(browser, "report:" + family);
+        };
+        elements.push_back(link);
+    }
+    browser.show(address(page), elements);
+}
+
+void ScriptedPortal::show_report(ScriptedBrowser& browser, const std::string& family) {
+    Element from{.name = "from", .locators = {Locator::xpath(harvest::from_date_xpath)}};
+    Element to{.name = "to", .locators = {Locator::xpath(harvest::to_date_xpath)}};
+    Element go{.name = "Go", .locators = {Locator::xpath(harvest::go_button_xpaths().front())}};
+    go.on_click = [this, &browser, family] {
+        const Chunk chunk{family, browser.element("from").value, browser.element("to").value};
+        go_clicks.push_back(chunk);
+        if (auto alerts = go_alerts.find(chunk); alerts != go_alerts.end()) {
+            if (!alerts->second.empty()) {
+                const std::string alert = alerts->second.front();
+                alerts->second.erase(alerts->second.begin());
+                if (!alert.empty()) {
+                    browser.open_alert(alert);
+                }
+            }
+        }
+    };
+    Element export_button{.name = "Export",
+                          .locators = {Locator::xpath(harvest::export_button_xpath())}};
+    export_button.on_click = [this, &browser, family] {
+        export_chunk({family, browser.element("from").value, browser.element("to").value});
+    };
+    // Reports text of the portal's side menu: a report page counts as logged in.
+    Element menu_text{.name = "Reports", .locators = {Locator::xpath(portal::reports_text_probe)}};
+    browser.show(address("report:" + family), {menu_text, from, to, go, export_button});
+}
+
+std::vector<std::string> ScriptedPortal::header() {
+    return {"EWB No", "EWB Date", "Party, Name", "Value"};
+}
+
+std::vector<std::vector<std::string>> ScriptedPortal::rows(const Chunk& chunk) const {
+    std::vector<std::vector<std::string>> rows;
+    if (header_only.contains(chunk)) {
+        return rows;
+    }
+    const auto first = harvest::parse_date_text(chunk.from);
+    const auto last = harvest::parse_date_text(chunk.to);
+    if (!first || !last) {
+        return rows;
+    }
+    for (std::chrono::sys_days day{*first}; day <= std::chrono::sys_days{*last};
+         day += std::chrono::days(1)) {
+        const std::string date = harvest::format_date_text(day);
+        if (empty_days.contains(chunk.family + " " + date)) {
+            continue;
+        }
+        const std::string serial = date.substr(0, 2) + date.substr(3, 2);
+        rows.push_back({"3410" + serial + std::to_string(chunk.family.size()), date,
+                        "Trader \"" + chunk.family + "\" & Sons", serial + ",120.50"});
+    }
+    return rows;
+}
+
+void ScriptedPortal::export_chunk(const Chunk& chunk) const {
+    if (export_never.contains(chunk)) {
+        return;
+    }
+    std::string html = "<html><body><table><tr>";
+    for (const auto& title : header()) {
+        html += "<th>" + cell_html(title) + "</th>";
+    }
+    html += "</tr>\r\n";
+    for (const auto& row : rows(chunk)) {
+        html += "<tr>";
+        for (const auto& cell : row) {
+            html += "<td>" + cell_html(cell) + "</td>";
+        }
+        html += "</tr>\r\n";
+    }
+    html += "</table></body></html>";
+    std::filesystem::create_directories(downloads_);
+    std::ofstream(downloads_ / "CommonReport.xls", std::ios::binary) << html;
+}
+
+}  // namespace flowtest

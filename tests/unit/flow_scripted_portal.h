@@ -1,0 +1,72 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "flow_scripted_browser.h"
+
+// The portal's pages as the flow meets them, on a scripted browser: the home and login
+// pages, the OTP and two-factor pages, the main menu with its three levels and a report
+// page per family whose Go and Export answer as a case says. Element locators are the
+// program's own, so a page finds what the program looks for.
+namespace flowtest {
+
+struct Chunk {
+    std::string family, from, to;
+    auto operator<=>(const Chunk&) const = default;
+};
+
+class ScriptedPortal {
+  public:
+    // Exports land in `downloads`, as Chromium saves them.
+    explicit ScriptedPortal(std::filesystem::path downloads);
+
+    static constexpr const char* base = "https://portal.test/";
+    // The address of a page: "home", "login", "otp", "mandatory2fa", "sms2freg",
+    // "mainmenu", "welcome" (a Reports text, no address token), "blank", or
+    // "report:FAMILY".
+    static std::string address(const std::string& page);
+
+    // Answers the browser's navigations with these pages, and shows `page` now.
+    void serve(ScriptedBrowser& browser, const std::string& page = "blank");
+    void show(ScriptedBrowser& browser, const std::string& page);
+
+    // --- what the portal answers ---
+    std::string login_alert;          // opened by the login click; empty: none
+    std::string after_login = "otp";  // the page the login click leaves
+    bool otp_ids = true;              // "OtpTxt" and "btnsubmit" carry their ids
+    std::string otp = "246810";       // the OTP it accepts
+    std::string after_otp = "mainmenu";
+    std::string after_rejected_otp = "otp";
+    std::string after_exit = "mainmenu";    // the two-factor pages' Exit
+    std::set<std::string> missing_buttons;  // "register", "yes", "exit"
+    std::string yes_alert = "You have opted out of 2FA registration";
+    bool menu_present = true;
+    // Alerts after successive Go clicks of a chunk (empty text: none); then no alert.
+    std::map<Chunk, std::vector<std::string>> go_alerts;
+    std::set<Chunk> export_never;
+    std::set<std::string> empty_days;  // "family DD/MM/YYYY": a day without rows
+    std::set<Chunk> header_only;
+
+    // What an export of this chunk holds: header and rows, as the CSV carries them.
+    static std::vector<std::string> header();
+    std::vector<std::vector<std::string>> rows(const Chunk& chunk) const;
+
+    std::vector<Chunk> go_clicks;  // every Go, with the dates the fields held
+
+  private:
+    void show_login(ScriptedBrowser& browser);
+    void show_otp(ScriptedBrowser& browser);
+    void show_two_factor(ScriptedBrowser& browser, const std::string& page);
+    void show_menu(ScriptedBrowser& browser, const std::string& page);
+    void show_report(ScriptedBrowser& browser, const std::string& family);
+    void export_chunk(const Chunk& chunk) const;
+
+    std::filesystem::path downloads_;
+};
+
+}  // namespace flowtest
