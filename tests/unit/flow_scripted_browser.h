@@ -32,6 +32,8 @@ class ScriptedBrowser final : public webdriver::Browser {
   public:
     // A new page: every element of the page before goes stale.
     void show(const std::string& url, std::vector<Element> elements);
+    // The page shown, under another address.
+    void readdress(const std::string& url) { url_ = url; }
     // The element of the current page with this name; fails the test when there is none.
     Element& element(const std::string& name);
     bool has_element(const std::string& name) const;
