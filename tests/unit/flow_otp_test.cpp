@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .check =
                      [](FlowFixture& f) {
                          EXPECT_EQ(
-                             typed_into_the_otp_page(f, f.gui_->session()),
+                             first_actions(f.gui_->session()),
                              (Lines{"clear OtpTxt", "type OtpTxt 246810", "click btnsubmit"}));
                      }},
         PageCase{.name = "accepted_otp_on_a_report_page_goes_through_the_main_menu",
