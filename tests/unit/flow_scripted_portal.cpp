@@ -189,7 +189,7 @@ void ScriptedPortal::show_report(ScriptedBrowser& browser, const std::string& fa
     Element export_button{.name = "Export",
                           .locators = {Locator::xpath(harvest::export_button_xpath())}};
     export_button.on_click = [this, &browser, family] {
-        export_chunk({family, browser.element("from").value, browser.element("to").value});
+        export_chunk(browser, {family, browser.element("from").value, browser.element("to").value});
     };
     // Reports text of the portal's side menu: a report page counts as logged in.
     Element menu_text{.name = "Reports", .locators = {Locator::xpath(portal::reports_text_probe)}};
@@ -223,7 +223,7 @@ std::vector<std::vector<std::string>> ScriptedPortal::rows(const Chunk& chunk) c
     return rows;
 }
 
-void ScriptedPortal::export_chunk(const Chunk& chunk) const {
+void ScriptedPortal::export_chunk(ScriptedBrowser& browser, const Chunk& chunk) const {
     if (export_never.contains(chunk)) {
         return;
     }
@@ -242,6 +242,9 @@ void ScriptedPortal::export_chunk(const Chunk& chunk) const {
     html += "</table></body></html>";
     std::filesystem::create_directories(downloads_);
     std::ofstream(downloads_ / "CommonReport.xls", std::ios::binary) << html;
+    if (on_export) {
+        on_export(browser, chunk);
+    }
 }
 
 }  // namespace flowtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -51,6 +52,8 @@ class ScriptedPortal {
     std::set<Chunk> export_never;
     std::set<std::string> empty_days;  // "family DD/MM/YYYY": a day without rows
     std::set<Chunk> header_only;
+    // Run once an export has been saved.
+    std::function<void(ScriptedBrowser&, const Chunk&)> on_export;
 
     // What an export of this chunk holds: header and rows, as the CSV carries them.
     static std::vector<std::string> header();
@@ -64,7 +67,7 @@ class ScriptedPortal {
     void show_two_factor(ScriptedBrowser& browser, const std::string& page);
     void show_menu(ScriptedBrowser& browser, const std::string& page);
     void show_report(ScriptedBrowser& browser, const std::string& family);
-    void export_chunk(const Chunk& chunk) const;
+    void export_chunk(ScriptedBrowser& browser, const Chunk& chunk) const;
 
     std::filesystem::path downloads_;
 };

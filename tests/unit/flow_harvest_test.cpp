@@ -1,0 +1,390 @@
+// A date chunk's three attempts, and the ends of a harvest.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "flow_fixture.h"
+
+namespace flowtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Chunk first_chunk{"outward", "01/04/2024", "05/04/2024"};
+const std::string export_clicked =
+    "[INFO] - Clicked 'Export to Excel' button. Waiting for download...";
+const std::string downloaded =
+    "[INFO] - Successfully downloaded Excel file: ~/Downloads/CommonReport.xls";
+const std::string menu_first = "[INFO] - Navigating to main menu homepage first...";
+const std::string chrome_gone = "[CRITICAL] - Chrome unreachable. Closing application.";
+const std::string refused =
+    "Failed to connect to 127.0.0.1 port 9515 after 0 ms: Couldn't connect to server: "
+    "Connection refused";
+const Pauses go_only = {0.2, 0.2, 0.1, 4};  // dates, Go, the 4 s after it
+
+std::string attempt_error(int n, const std::string& error) {
+    return "[ERROR] - Error extracting table details (attempt " + std::to_string(n) + "): " + error;
+}
+
+enum class Answer { table, empty, no_record, failed };
+
+struct ChunkCase {
+    const char* name;
+    std::function<void(FlowFixture&)> arrange;
+    Trace expected;
+    Answer answer;
+    std::size_t rows = 0;
+    std::function<void(FlowFixture&)> check = [](FlowFixture&) {};
+};
+
+std::ostream& operator<<(std::ostream& out, const ChunkCase& c) {
+    return out << c.name;
+}
+
+Answer answer_of(const harvest::TableResult& result) {
+    switch (result.kind) {
+        case harvest::TableResult::Kind::table:
+            return Answer::table;
+        case harvest::TableResult::Kind::empty:
+            return Answer::empty;
+        case harvest::TableResult::Kind::no_record:
+            return Answer::no_record;
+        case harvest::TableResult::Kind::failed:
+            return Answer::failed;
+    }
+    return Answer::failed;
+}
+
+class ChunkAttempts : public FlowFixture, public testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(ChunkAttempts, AnswerTheChunk) {
+    const ChunkCase& c = GetParam();
+    start("outward,user,secret,01/04/2024,05/04/2024");
+    hold_session("report:outward");
+    c.arrange(*this);
+    const harvest::TableResult result = gui_->extract_table_data(first_chunk.from, first_chunk.to);
+    run_posts();
+    expect_trace(c.expected);
+    EXPECT_EQ(answer_of(result), c.answer);
+    EXPECT_EQ(result.rows.size(), c.rows);
+    // The download is read once and deleted; nothing is left for the next chunk.
+    EXPECT_FALSE(fs::exists(downloads() / "CommonReport.xls"));
+    c.check(*this);
+}
+
+void go_alerts(FlowFixture& f, std::vector<std::string> alerts) {
+    f.portal_->go_alerts[first_chunk] = std::move(alerts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChunkAttempts,
+    testing::Values(
+        ChunkCase{.name = "export_read_at_the_first_attempt",
+                  .arrange = [](FlowFixture&) {},
+                  .expected = {.records = {export_clicked, downloaded}, .pauses = chunk_export},
+                  .answer = Answer::table,
+                  .rows = 5,
+                  .check =
+                      [](FlowFixture& f) {
+                          const Lines& actions = f.session_browser().actions;
+                          EXPECT_EQ(actions, (Lines{"date from 01/04/2024", "date to 05/04/2024",
+                                                    "click Go", "click Export"}));
+                      }},
+        ChunkCase{
+            .name = "alert_open_at_the_start_is_dismissed",
+            .arrange = [](FlowFixture& f) { f.session_browser().open_alert("Session ends soon"); },
+            .expected = {.records = {"[WARNING] - Dismissed unexpected alert at start of "
+                                     "attempt 1: Session ends soon",
+                                     export_clicked, downloaded},
+                         .pauses = cat({{1}, chunk_export})},
+            .answer = Answer::table,
+            .rows = 5},
+        ChunkCase{.name = "no_record_alert_ends_the_chunk_without_an_export",
+                  .arrange = [](FlowFixture& f) { go_alerts(f, {"No RECORD Found"}); },
+                  .expected = {.records = {"[WARNING] - Alert detected after clicking Go (attempt "
+                                           "1): No RECORD Found",
+                                           "[INFO] - No records found alert. Aborting extraction "
+                                           "for this period."},
+                               .pauses = go_only},
+                  .answer = Answer::no_record},
+        ChunkCase{.name = "no_data_comes_before_more_than",
+                  .arrange = [](FlowFixture& f) { go_alerts(f, {"No data for more than 5 days"}); },
+                  .expected = {.records = {"[WARNING] - Alert detected after clicking Go (attempt "
+                                           "1): No data for more than 5 days",
+                                           "[INFO] - No records found alert. Aborting extraction "
+                                           "for this period."},
+                               .pauses = go_only},
+                  .answer = Answer::no_record},
+        ChunkCase{
+            .name = "refused_range_is_entered_again",
+            .arrange =
+                [](FlowFixture& f) {
+                    go_alerts(f, {"Date range should not be more than 5 days."});
+                },
+            .expected = {.records = {"[WARNING] - Alert detected after clicking Go (attempt 1): "
+                                     "Date range should not be more than 5 days.",
+                                     "[INFO] - Retrying date inputs...", export_clicked,
+                                     downloaded},
+                         .pauses = cat({go_only, {1}, chunk_export})},
+            .answer = Answer::table,
+            .rows = 5,
+            .check =
+                [](FlowFixture& f) {
+                    EXPECT_EQ(f.portal_->go_clicks, (std::vector<Chunk>{first_chunk, first_chunk}));
+                }},
+        ChunkCase{
+            .name = "range_refused_three_times_fails_the_chunk",
+            .arrange =
+                [](FlowFixture& f) {
+                    go_alerts(f, {"5 days at most", "5 days at most", "5 days at most"});
+                },
+            .expected = {.records = {"[WARNING] - Alert detected after clicking Go (attempt 1): "
+                                     "5 days at most",
+                                     "[INFO] - Retrying date inputs...",
+                                     "[WARNING] - Alert detected after clicking Go (attempt 2): "
+                                     "5 days at most",
+                                     "[INFO] - Retrying date inputs...",
+                                     "[WARNING] - Alert detected after clicking Go (attempt 3): "
+                                     "5 days at most",
+                                     "[INFO] - Retrying date inputs..."},
+                         .pauses = cat({go_only, {1}, go_only, {1}, go_only, {1}})},
+            .answer = Answer::failed},
+        ChunkCase{.name = "any_other_alert_after_go_lets_the_export_go_on",
+                  .arrange = [](FlowFixture& f) { go_alerts(f, {"Report is being prepared"}); },
+                  .expected = {.records = {"[WARNING] - Alert detected after clicking Go (attempt "
+                                           "1): Report is being prepared",
+                                           export_clicked, downloaded},
+                               .pauses = chunk_export},
+                  .answer = Answer::table,
+                  .rows = 5},
+        ChunkCase{
+            .name = "export_that_never_arrives_fails_all_three_attempts",
+            .arrange = [](FlowFixture& f) { f.portal_->export_never = {first_chunk}; },
+            .expected =
+                {.records = {export_clicked, attempt_error(1, "Excel export download timed out!"),
+                             export_clicked, attempt_error(2, "Excel export download timed out!"),
+                             export_clicked, attempt_error(3, "Excel export download timed out!")},
+                 .pauses = cat({chunk_export, chunk_export, chunk_export})},
+            .answer = Answer::failed,
+            .check =
+                [](FlowFixture& f) {
+                    // Each attempt: 4.8 s of pauses and the 30 s download wait.
+                    EXPECT_GE(f.pauser_->elapsed, std::chrono::seconds(3 * 34));
+                }},
+        ChunkCase{.name = "header_only_export_answers_the_header_alone",
+                  .arrange = [](FlowFixture& f) { f.portal_->header_only = {first_chunk}; },
+                  .expected = {.records = {export_clicked, downloaded}, .pauses = chunk_export},
+                  .answer = Answer::table},
+        ChunkCase{
+            .name = "date_fields_missing_fail_each_attempt_after_10_s",
+            .arrange = [](FlowFixture& f) { f.show_in_session("blank"); },
+            .expected = {.records = {attempt_error(1, "timed out after 10000 ms"),
+                                     attempt_error(2, "timed out after 10000 ms"),
+                                     attempt_error(3, "timed out after 10000 ms")}},
+            .answer = Answer::failed,
+            .check =
+                [](FlowFixture& f) { EXPECT_EQ(f.pauser_->elapsed, std::chrono::seconds(30)); }},
+        ChunkCase{
+            .name = "alert_left_by_a_failed_attempt_is_handled_in_its_failure_branch",
+            .arrange =
+                [](FlowFixture& f) {
+                    f.portal_->export_never = {first_chunk};
+                    ScriptedBrowser& browser = f.session_browser();
+                    browser.element("Export").on_click = [&browser] {
+                        browser.open_alert("Export failed");
+                    };
+                },
+            .expected = {.records =
+                             {export_clicked, attempt_error(1, "Excel export download timed out!"),
+                              "[WARNING] - Handled alert in exception block (attempt 1): "
+                              "Export failed",
+                              export_clicked, attempt_error(2, "Excel export download timed out!"),
+                              "[WARNING] - Handled alert in exception block (attempt 2): "
+                              "Export failed",
+                              export_clicked, attempt_error(3, "Excel export download timed out!"),
+                              "[WARNING] - Handled alert in exception block (attempt 3): "
+                              "Export failed"},
+                         .pauses = cat({chunk_export, {1}, chunk_export, {1}, chunk_export, {1}})},
+            .answer = Answer::failed},
+        ChunkCase{.name = "browser_gone_at_the_start_posts_the_shutdown",
+                  .arrange = [](FlowFixture& f) { f.session_browser().go_unreachable(); },
+                  .expected = {.records = {chrome_gone}, .exits = {0}},
+                  .answer = Answer::no_record},
+        ChunkCase{.name = "browser_gone_after_go_posts_the_shutdown",
+                  .arrange =
+                      [](FlowFixture& f) {
+                          ScriptedBrowser& browser = f.session_browser();
+                          browser.element("Go").on_click = [&browser] { browser.go_unreachable(); };
+                      },
+                  .expected = {.records = {chrome_gone}, .pauses = go_only, .exits = {0}},
+                  .answer = Answer::no_record},
+        ChunkCase{.name = "refused_connection_in_an_attempt_posts_the_shutdown",
+                  .arrange =
+                      [](FlowFixture& f) {
+                          f.session_browser().failing_commands["find"] = "find: " + refused;
+                      },
+                  .expected = {.records = {attempt_error(1, "find: " + refused),
+                                           "[CRITICAL] - Chrome is unreachable. Closing "
+                                           "application."},
+                               .exits = {0}},
+                  .answer = Answer::empty},
+        ChunkCase{.name = "grave_error_without_refused_is_an_ordinary_failure",
+                  .arrange =
+                      [](FlowFixture& f) {
+                          f.session_browser().failing_commands["find"] =
+                              "javascript error: Chrome crashed";
+                      },
+                  .expected = {.records = {attempt_error(1, "javascript error: Chrome crashed"),
+                                           attempt_error(2, "javascript error: Chrome crashed"),
+                                           attempt_error(3, "javascript error: Chrome crashed")}},
+                  .answer = Answer::failed}),
+    [](const testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
+
+// --- the ends of a harvest ---
+
+Lines processing(const std::string& family, const std::vector<Chunk>& chunks) {
+    Lines lines;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        lines.push_back("Processing " + family + " (" + std::to_string(i + 1) + "/" +
+                        std::to_string(chunks.size()) + "): " + chunks[i].from + " to " +
+                        chunks[i].to + "...");
+    }
+    return lines;
+}
+
+std::vector<Chunk> april_chunks(const std::string& family) {
+    return {{family, "01/04/2024", "05/04/2024"},
+            {family, "06/04/2024", "10/04/2024"},
+            {family, "11/04/2024", "12/04/2024"}};
+}
+
+std::vector<std::vector<std::string>> rows_of(const ScriptedPortal& portal,
+                                              const std::vector<Chunk>& chunks) {
+    std::vector<std::vector<std::string>> all;
+    for (const auto& chunk : chunks) {
+        const auto rows = portal.rows(chunk);
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    return all;
+}
+
+class HarvestEnds : public FlowFixture {
+  protected:
+    void run(const std::string& run_record) {
+        start(run_record);
+        hold_session("mainmenu");
+        gui_->run_report_download();
+        run_posts();
+    }
+    std::string csv(const std::string& family) const {
+        return read_file(data_folder() / ("ewaybill_" + family + ".csv"));
+    }
+};
+
+TEST_F(HarvestEnds, EveryChunkFetchedWritesTheFileAndCloses) {
+    run("outward,user,secret,01/04/2024,12/04/2024");
+    const auto chunks = april_chunks("outward");
+    expect_trace({.statuses = cat({{"Preparing report extraction..."},
+                                   processing("OUTWARD", chunks),
+                                   {"Download Completed Successfully!"}}),
+                  .records = {menu_first, export_clicked, downloaded, export_clicked, downloaded,
+                              export_clicked, downloaded,
+                              "[INFO] - outward report saved: ~/Orvane/ewaybill_outward.csv"},
+                  .progress = {73, 86, 99, 100},
+                  .pauses = cat({menu_walk, chunk_export, chunk_export, chunk_export}),
+                  .exits = {0}});
+    EXPECT_EQ(csv("outward"), csv_bytes(ScriptedPortal::header(), rows_of(*portal_, chunks)));
+}
+
+TEST_F(HarvestEnds, FailedChunkKeepsTheWindowOpenAndTheOtherRows) {
+    portal_->export_never = {{"outward", "06/04/2024", "10/04/2024"}};
+    run("outward,user,secret,01/04/2024,12/04/2024");
+    const auto chunks = april_chunks("outward");
+    const Trace trace = this->trace();
+    EXPECT_EQ(trace.statuses,
+              cat({{"Preparing report extraction..."},
+                   processing("OUTWARD", chunks),
+                   {"Download finished with errors: 1 date chunk(s) failed. See the log."}}));
+    EXPECT_EQ(trace.progress, (std::vector<int>{73, 86, 99, 100}));
+    ASSERT_GE(trace.records.size(), 2u);
+    EXPECT_EQ(trace.records.end()[-2],
+              "[INFO] - outward report saved: ~/Orvane/ewaybill_outward.csv");
+    EXPECT_EQ(trace.records.back(),
+              "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024");
+    EXPECT_TRUE(trace.exits.empty());
+    EXPECT_EQ(csv("outward"),
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0], chunks[2]})));
+}
+
+TEST_F(HarvestEnds, QuietChunkCountsOneStepAndTheFamilyGoesOn) {
+    // The whole second chunk of outward has no rows: the portal says so after Go.
+    portal_->go_alerts[{"outward", "06/04/2024", "10/04/2024"}] = {"No Record Found"};
+    run("all,user,secret,01/04/2024,12/04/2024");
+    const Trace trace = this->trace();
+    EXPECT_EQ(trace.progress, (std::vector<int>{64, 68, 73, 77, 82, 86, 91, 95, 99, 100}));
+    EXPECT_NE(std::find(trace.records.begin(), trace.records.end(),
+                        "[INFO] - No records found for outward in chunk 06/04/2024 to "
+                        "10/04/2024."),
+              trace.records.end());
+    EXPECT_EQ(trace.statuses.back(), "Download Completed Successfully!");
+    EXPECT_EQ(trace.exits, (std::vector<int>{0}));
+    for (const std::string family : {"outward", "inward", "others"}) {
+        auto chunks = april_chunks(family);
+        if (family == "outward") {
+            chunks.erase(chunks.begin() + 1);
+        }
+        EXPECT_EQ(csv(family), csv_bytes(ScriptedPortal::header(), rows_of(*portal_, chunks)))
+            << family;
+    }
+}
+
+TEST_F(HarvestEnds, FamilyWithoutRowsWritesNoFileAndLeavesAnOlderOne) {
+    std::ofstream(data_folder() / "ewaybill_inward.csv") << "older";
+    for (const auto& chunk : april_chunks("inward")) {
+        portal_->header_only.insert(chunk);
+    }
+    run("inward,user,secret,01/04/2024,12/04/2024");
+    EXPECT_EQ(csv("inward"), "older");
+    EXPECT_EQ(this->trace().exits, (std::vector<int>{0}));
+}
+
+TEST_F(HarvestEnds, NoChunksStillOpensEachReportPageAndCompletes) {
+    run("all,user,secret,10/04/2024,09/04/2024");
+    expect_trace(
+        {.statuses = {"Preparing report extraction...", "Download Completed Successfully!"},
+         .records = {menu_first, menu_first, menu_first},
+         .progress = {100},
+         .pauses = cat({menu_walk, menu_walk, menu_walk}),
+         .exits = {0}});
+    EXPECT_FALSE(fs::exists(data_folder() / "ewaybill_outward.csv"));
+}
+
+TEST_F(HarvestEnds, ReportPageThatCannotBeOpenedReachesTheCaller) {
+    portal_->menu_present = false;
+    start("outward,user,secret,01/04/2024,12/04/2024");
+    hold_session("mainmenu");
+    EXPECT_THROW(gui_->run_report_download(), std::runtime_error);
+    run_posts();
+    expect_trace(
+        {.statuses = {"Preparing report extraction..."}, .records = {menu_first}, .pauses = {2}});
+}
+
+TEST_F(HarvestEnds, BrowserGoneMidHarvestPostsTheShutdown) {
+    start("outward,user,secret,01/04/2024,12/04/2024");
+    hold_session("mainmenu");
+    // The driver goes away once the first chunk's export has been saved.
+    portal_->on_export = [](ScriptedBrowser& browser, const Chunk&) { browser.go_unreachable(); };
+    gui_->run_report_download();
+    run_posts();
+    const Trace trace = this->trace();
+    ASSERT_FALSE(trace.records.empty());
+    EXPECT_NE(std::find(trace.records.begin(), trace.records.end(), chrome_gone),
+              trace.records.end());
+    EXPECT_EQ(trace.exits, (std::vector<int>{0}));
+    // The shutdown was the last thing the window took.
+    EXPECT_EQ(trace.statuses.back(), processing("OUTWARD", april_chunks("outward"))[1]);
+}
+
+}  // namespace
+}  // namespace flowtest
