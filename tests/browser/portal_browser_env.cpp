@@ -26,6 +26,24 @@ void serve_file(httplib::Response& response, const std::filesystem::path& path, 
     response.set_content(read_file(path), type);
 }
 
+// The date page's scripts: jQuery UI's datepicker, jQuery alone, a datepicker that throws,
+// or no jQuery at all.
+std::string date_page_scripts(const std::string& variant) {
+    const std::string jquery = "<script src=\"/js/jquery.min.js\"></script>\n";
+    if (variant == "ui") {
+        return jquery + "<script src=\"/js/jquery-ui.min.js\"></script>\n";
+    }
+    if (variant == "jquery") {
+        return jquery;
+    }
+    if (variant == "broken") {
+        return jquery +
+               "<script>jQuery.fn.datepicker = function () { throw new Error(\"datepicker "
+               "failed\"); };</script>\n";
+    }
+    return "";
+}
+
 std::string page_with(const std::string& body_text) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>page</title></head><body>" +
            body_text + "</body></html>";
@@ -40,6 +58,13 @@ void PortalBrowserEnv::SetUp() {
                 [pages](const httplib::Request& request, httplib::Response& response) {
                     serve_file(response, pages / request.matches[1].str(), "text/html");
                 });
+    server_.Get("/date/(ui|jquery|broken|plain)", [pages](const httplib::Request& request,
+                                                          httplib::Response& response) {
+        std::string page = read_file(pages / "portal_date.html");
+        const std::string slot = "<!-- scripts -->\n";
+        page.replace(page.find(slot), slot.size(), date_page_scripts(request.matches[1].str()));
+        response.set_content(page, "text/html");
+    });
     server_.Get("/js/jquery.min.js", [](const httplib::Request&, httplib::Response& response) {
         serve_file(response, "/usr/share/javascript/jquery/jquery.min.js", "text/javascript");
     });

@@ -12,7 +12,8 @@
 #include "webdriver/session.h"
 
 // One loopback page server and one headless Chromium for the whole suite.
-// Pages: /pages/<file> from tests/data/pages, /js/ the system's jQuery and
+// Pages: /pages/<file> from tests/data/pages, /date/<variant> the date page with the
+// scripts of that variant (ui, jquery, broken, plain), /js/ the system's jQuery and
 // jQuery UI, and three page kinds under any path (for address tokens):
 // /plain/... has no text, /probe/... a "Reports" text, /lowercase/... a
 // "reports" text, /broken/... a page on which every XPath search fails.

@@ -63,7 +63,7 @@ TEST(SafeFillTypingEdge, EmptyValueEmptiesTheInput) {
 
 struct DateCase {
     const char* name;
-    const char* page;
+    const char* page;    // the date page's variant
     int native_changes;  // listeners added with addEventListener
     int jquery_changes;  // handlers bound through jQuery (-1: no jQuery on the page)
     const char* picker;  // the datepicker's own date, year-month-day; nullptr: none
@@ -78,7 +78,7 @@ class SafeFillDate : public testing::TestWithParam<DateCase> {};
 TEST_P(SafeFillDate, SetsTheDateText) {
     const auto& row = GetParam();
     auto& session = PortalBrowserEnv::session();
-    PortalBrowserEnv::open(std::string("/pages/") + row.page);
+    PortalBrowserEnv::open(std::string("/date/") + row.page);
 
     portal::safe_fill(session, PortalBrowserEnv::pauser(), session.find(Locator::id("date")),
                       "05/03/2024", true);
@@ -97,14 +97,15 @@ TEST_P(SafeFillDate, SetsTheDateText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, SafeFillDate,
-    testing::Values(
-        // setDate, then "change" through jQuery only.
-        DateCase{"jquery_ui_datepicker", "portal_date_ui.html", 0, 1, "2024-3-5"},
-        DateCase{"jquery_without_datepicker", "portal_date_jquery.html", 1, 1, nullptr},
-        DateCase{"datepicker_throws", "portal_date_broken.html", 1, 1, nullptr},
-        DateCase{"no_jquery", "portal_date_plain.html", 1, -1, nullptr}),
-    [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, SafeFillDate,
+                         testing::Values(
+                             // setDate, then "change" through jQuery only.
+                             DateCase{"jquery_ui_datepicker", "ui", 0, 1, "2024-3-5"},
+                             DateCase{"jquery_without_datepicker", "jquery", 1, 1, nullptr},
+                             DateCase{"datepicker_throws", "broken", 1, 1, nullptr},
+                             DateCase{"no_jquery", "plain", 1, -1, nullptr}),
+                         [](const testing::TestParamInfo<DateCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

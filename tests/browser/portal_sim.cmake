@@ -1,5 +1,8 @@
-# Real Chromium (headless) walks the portal simulator: login, menus, Go and the export download.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Real Chromium (headless) walks the portal simulator through the program's own client,
+# XPath tables and primitives: login, menus, Go and the export download.
+add_executable(browser_portal_sim_walk ${CMAKE_CURRENT_LIST_DIR}/portal_sim_walk_test.cpp)
+target_link_libraries(browser_portal_sim_walk PRIVATE portal login harvest httplib::httplib
+    GTest::gtest)
 add_test(NAME browser_portal_sim_walk
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/portal_sim_walk.py $<TARGET_FILE:portal-sim>)
+    COMMAND browser_portal_sim_walk $<TARGET_FILE:portal-sim>)
 set_tests_properties(browser_portal_sim_walk PROPERTIES LABELS browser TIMEOUT 300)
