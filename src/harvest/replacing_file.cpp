@@ -10,8 +10,10 @@ namespace harvest {
 
 ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(target)) {
     static std::atomic<unsigned> counter{0};
-    temporary_ = target_.parent_path() /
-                 ("." + target_.filename().string() + ".part" + std::to_string(counter++));
+    std::string name = ".";
+    name += target_.filename().string();
+    name += ".part" + std::to_string(counter++);
+    temporary_ = target_.parent_path() / name;
 }
 
 ReplacingFile::~ReplacingFile() {
