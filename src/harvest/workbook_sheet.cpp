@@ -15,11 +15,15 @@ namespace harvest {
 namespace {
 
 std::string with_number_grouping(std::size_t n) {
-    std::string digits = std::to_string(n);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
+    const std::string digits = std::to_string(n);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
     }
-    return digits;
+    return grouped;
 }
 
 std::string system_message(int error) {
@@ -37,7 +41,8 @@ void check_creatable(const std::filesystem::path& file) {
     errno = 0;
     std::FILE* probe = std::fopen(file.string().c_str(), "wb");
     if (probe == nullptr) {
-        throw std::runtime_error("cannot create " + file.filename().string() + ": " +
+        const auto folder = file.parent_path().empty() ? "." : file.parent_path().string();
+        throw std::runtime_error("cannot create a file in " + folder + ": " +
                                  system_message(errno ? errno : EIO));
     }
     std::fclose(probe);

@@ -189,7 +189,8 @@ TEST_F(WorkbookFile, AFolderInTheWayIsAFailureWithItsReason) {
 TEST_F(WorkbookFile, AMissingFolderIsAFailureWithItsReason) {
     const auto path = dir_ / "absent" / "ewaybill_others.xlsx";
     const std::string reason = failure(path, "others", Cells{"A"}, std::vector<Cells>{{"1"}});
-    EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+    EXPECT_EQ(reason, "cannot create a file in " + (dir_ / "absent").string() +
+                          ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "absent"));
 }
 

@@ -125,8 +125,10 @@ def missing_folder(tool, exports, work):
     out = os.path.join(work, "no_such_folder", "out.xlsx")
     made = run(tool, out, os.path.join(exports, "chunk1.xls"))
     check(made.returncode == 1, f"missing folder: status {made.returncode}")
-    check(f"Could not write workbook {out}: cannot create" in made.stderr
-          and "No such file or directory" in made.stderr, f"missing folder: {made.stderr}")
+    folder = os.path.dirname(out)
+    check(f"Could not write workbook {out}: cannot create a file in {folder}: "
+          "No such file or directory" in made.stderr, f"missing folder: {made.stderr}")
+    check(not os.path.exists(folder), "missing folder: the folder was made")
 
 
 def main():
