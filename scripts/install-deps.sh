@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium chromium-driver libjs-jquery libjs-jquery-ui
   xvfb xdotool x11-utils libx11-dev fonts-dejavu-core
+  libxlsxwriter-dev python3-openpyxl
   curl procps python3 jq
 )
 

@@ -11,7 +11,7 @@ bool is_digit(char c) {
 }
 
 // Reads 1..max_digits digits at pos; answers the value or -1.
-int read_number(const std::string& text, std::size_t& pos, std::size_t min_digits,
+int read_number(std::string_view text, std::size_t& pos, std::size_t min_digits,
                 std::size_t max_digits) {
     std::size_t start = pos;
     int value = 0;
@@ -25,7 +25,7 @@ int read_number(const std::string& text, std::size_t& pos, std::size_t min_digit
 
 }  // namespace
 
-std::optional<std::chrono::year_month_day> parse_date_text(const std::string& text) {
+std::optional<std::chrono::year_month_day> parse_date_text(std::string_view text) {
     std::size_t pos = 0;
     int day = read_number(text, pos, 1, 2);
     if (day < 0 || pos >= text.size() || text[pos++] != '/') {

@@ -18,3 +18,10 @@ add_test(NAME export2csv_refuses_missing_file
         -P ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/check.cmake)
 set_tests_properties(export2csv_merges_exports export2csv_refuses_missing_file
     PROPERTIES LABELS e2e)
+
+# The .xlsx form, read back with Debian's openpyxl: types, values, formats, a cell over Excel's
+# limit, a missing folder.
+add_test(NAME export2csv_writes_workbook
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/check_workbook.py
+        $<TARGET_FILE:ewaybill-export2csv> ${_exports} ${CMAKE_CURRENT_BINARY_DIR}/export2csv_workbook)
+set_tests_properties(export2csv_writes_workbook PROPERTIES LABELS e2e)

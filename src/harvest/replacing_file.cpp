@@ -1,0 +1,35 @@
+#include "harvest/replacing_file.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace harvest {
+
+ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(target)) {
+    static std::atomic<unsigned> counter{0};
+    std::string name = ".";
+    name += target_.filename().string();
+    name += ".part" + std::to_string(counter++);
+    temporary_ = target_.parent_path() / name;
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (!committed_) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+    }
+}
+
+void ReplacingFile::commit() {
+    std::error_code error;
+    std::filesystem::rename(temporary_, target_, error);
+    if (error) {
+        throw std::runtime_error("cannot rename the finished file into place: " + error.message());
+    }
+    committed_ = true;
+}
+
+}  // namespace harvest

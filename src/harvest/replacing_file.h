@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+
+namespace harvest {
+
+// A file written under a temporary name beside its target and renamed over the target once
+// complete, so a failure never leaves a half-written file and an older file stays whole.
+class ReplacingFile {
+  public:
+    explicit ReplacingFile(std::filesystem::path target);
+    ~ReplacingFile();  // removes the temporary file unless committed
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    const std::filesystem::path& temporary() const { return temporary_; }
+    // Renames the temporary file over the target; throws std::runtime_error with the reason.
+    void commit();
+
+  private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    bool committed_ = false;
+};
+
+}  // namespace harvest
