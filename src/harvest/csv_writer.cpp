@@ -15,6 +15,9 @@ namespace harvest {
 namespace {
 
 constexpr std::string_view kPreamble = "\xEF\xBB\xBFsep=,\n";
+// The buffer starts small for the many small files and grows to its full size before it is
+// first handed over, so large outputs go out in pieces of at least that size.
+constexpr std::size_t kFirstBufferSize = std::size_t{1} << 16;
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
 constexpr std::array<bool, 256> make_quote_bytes() {
@@ -84,8 +87,8 @@ void write_table(CsvWriter& writer, RowView header, const TableRows& rows) {
 
 CsvWriter::CsvWriter(Output output)
     : output_(std::move(output)),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
-      capacity_(kBufferSize) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(kFirstBufferSize)),
+      capacity_(kFirstBufferSize) {}
 
 void CsvWriter::write_preamble() {
     reserve(kPreamble.size());
@@ -123,12 +126,18 @@ void CsvWriter::reserve(std::size_t bytes) {
     if (bytes <= capacity_ - used_) {
         return;
     }
-    flush();
-    if (bytes > capacity_) {
-        // A row larger than the buffer, rare: the buffer grows to hold it.
-        buffer_ = std::make_unique_for_overwrite<char[]>(bytes);
-        capacity_ = bytes;
+    if (capacity_ >= kBufferSize) {
+        flush();
+        if (bytes <= capacity_) {
+            return;
+        }
     }
+    // Grows to the full size, or beyond for a row larger than that.
+    const std::size_t capacity = std::max(std::min(2 * capacity_, kBufferSize), used_ + bytes);
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(buffer.get(), buffer_.get(), used_);
+    buffer_ = std::move(buffer);
+    capacity_ = capacity;
 }
 
 void write_csv(std::ostream& out, RowView header, const TableRows& rows) {

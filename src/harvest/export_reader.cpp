@@ -22,13 +22,14 @@ void feed_file(const std::filesystem::path& path, ExportReader& reader) {
         fail(errno ? errno : EIO);
     }
     std::setvbuf(file.get(), nullptr, _IONBF, 0);  // the reads below are large already
-    std::string buffer(1 << 18, '\0');
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
     while (true) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        const std::size_t n = std::fread(buffer.get(), 1, kPiece, file.get());
         if (n > 0) {
-            reader.feed({buffer.data(), n});
+            reader.feed({buffer.get(), n});
         }
-        if (n < buffer.size()) {
+        if (n < kPiece) {
             if (std::ferror(file.get())) {
                 fail(errno ? errno : EIO);
             }
