@@ -1,5 +1,8 @@
 #include "harvest/excel_html_parser.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "harvest/white_space.h"
 
 namespace harvest {
@@ -17,6 +20,32 @@ bool is_row(std::string_view name) {
 // A character that is neither white space nor the start of a multi-byte one.
 bool visible_ascii(char c) {
     return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
+}
+
+void blank(char& c) {
+    if (c == '\n' || c == '\r' || c == '\t') {
+        c = ' ';
+    }
+}
+
+// Turns LF, CR and tab into blanks. Few cells hold any byte below 0x20, so eight bytes are
+// tested at a time.
+void blank_line_breaks(std::span<char> text) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (((word - ones * 0x20) & ~word & highs) != 0) {
+            for (std::size_t k = i; k < i + 8; ++k) {
+                blank(text[k]);
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        blank(text[i]);
+    }
 }
 
 }  // namespace
@@ -74,11 +103,7 @@ void ExcelHTMLParser::close_cell() {
     const std::size_t from = static_cast<std::size_t>(kept.data() - all.data());
     // LF, CR and tab are white space themselves, so blanking them after the trim gives the
     // same cell.
-    for (char& c : cell.subspan(from, kept.size())) {
-        if (static_cast<unsigned char>(c) < 0x20 && (c == '\n' || c == '\r' || c == '\t')) {
-            c = ' ';
-        }
-    }
+    blank_line_breaks(cell.subspan(from, kept.size()));
     rows.end_cell(from, kept.size());
     row_has_text_ = row_has_text_ || !kept.empty();
 }
