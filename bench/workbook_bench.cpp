@@ -1,7 +1,6 @@
 // Writes 200,000 rows x 12 cells (identifiers, date-times, dates, GSTINs, names, amounts) as a
 // workbook and as a CSV file, and prints each one's time and peak memory against the memory the
 // rows occupy. Usage: bench_workbook [ROWS] [FOLDER]; KEEP=1 keeps both files.
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 #include <vector>
 
 #include "harvest/csv_writer.h"
-#include "harvest/table_result.h"
+#include "harvest/table_rows.h"
 #include "harvest/workbook_writer.h"
 
 namespace {
@@ -60,50 +59,26 @@ std::string indian(long long paise) {
     return grouped + decimals;
 }
 
-std::vector<harvest::Row> make_rows(int count) {
-    std::vector<harvest::Row> rows;
-    rows.reserve(static_cast<std::size_t>(count));
-    char text[64];
+harvest::TableRows make_rows(int count) {
+    harvest::TableRows rows;
+    char text[6][64];
     for (int i = 0; i < count; ++i) {
-        harvest::Row row;
-        row.reserve(12);
-        std::snprintf(text, sizeof text, "%012d", 341100000 + i);
-        row.emplace_back(text);
-        std::snprintf(text, sizeof text, "%02d/%02d/2024 %02d:%02d:%02d %s", 1 + i % 28, 1 + i % 12,
-                      1 + i % 12, i % 60, (i * 7) % 60, i % 2 ? "PM" : "AM");
-        row.emplace_back(text);
-        row.emplace_back(i % 3 ? "Outward" : "Inward");
-        std::snprintf(text, sizeof text, "INV/24-25/%06d", i);
-        row.emplace_back(text);
-        std::snprintf(text, sizeof text, "%02d/%02d/2024", 1 + i % 28, 1 + i % 12);
-        row.emplace_back(text);
-        std::snprintf(text, sizeof text, "27AAACX%04dQ1Z%d", i % 10000, i % 10);
-        row.emplace_back(text);
-        row.emplace_back(i % 8 ? "Sharma Traders, Pune" : "URP");
-        row.emplace_back(i % 5 ? "Cotton Yarn 40s Combed" : "Steel Rods & Bars (Grade A)");
-        std::snprintf(text, sizeof text, "%08d", 72000000 + i % 99999);
-        row.emplace_back(text);
+        std::snprintf(text[0], sizeof text[0], "%012d", 341100000 + i);
+        std::snprintf(text[1], sizeof text[1], "%02d/%02d/2024 %02d:%02d:%02d %s", 1 + i % 28,
+                      1 + i % 12, 1 + i % 12, i % 60, (i * 7) % 60, i % 2 ? "PM" : "AM");
+        std::snprintf(text[2], sizeof text[2], "INV/24-25/%06d", i);
+        std::snprintf(text[3], sizeof text[3], "%02d/%02d/2024", 1 + i % 28, 1 + i % 12);
+        std::snprintf(text[4], sizeof text[4], "27AAACX%04dQ1Z%d", i % 10000, i % 10);
+        std::snprintf(text[5], sizeof text[5], "%08d", 72000000 + i % 99999);
         const long long assessable = 100000 + (i * 7919LL) % 50000000;
-        row.push_back(indian(assessable));
-        row.push_back((i % 3 ? "" : "\u20B9 ") + indian(assessable * 18 / 100));
-        row.emplace_back(i % 7 ? "Active" : "Cancelled");
-        rows.push_back(std::move(row));
+        const std::string value = indian(assessable);
+        const std::string tax = (i % 3 ? "" : "\u20B9 ") + indian(assessable * 18 / 100);
+        rows.add_row({text[0], text[1], i % 3 ? "Outward" : "Inward", text[2], text[3], text[4],
+                      i % 8 ? "Sharma Traders, Pune" : "URP",
+                      i % 5 ? "Cotton Yarn 40s Combed" : "Steel Rods & Bars (Grade A)", text[5],
+                      value, tax, i % 7 ? "Active" : "Cancelled"});
     }
     return rows;
-}
-
-// Heap and object bytes the rows occupy, as malloc hands them out.
-std::size_t rows_footprint(const std::vector<harvest::Row>& rows) {
-    std::size_t bytes = malloc_usable_size(const_cast<harvest::Row*>(rows.data()));
-    for (const auto& row : rows) {
-        bytes += malloc_usable_size(const_cast<std::string*>(row.data()));
-        for (const auto& cell : row) {
-            if (cell.capacity() > 15) {  // beyond the short-string buffer
-                bytes += malloc_usable_size(const_cast<char*>(cell.data()));
-            }
-        }
-    }
-    return bytes;
 }
 
 template <class Write>
@@ -121,13 +96,15 @@ int main(int argc, char** argv) {
         argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
     const auto xlsx = folder / ("bench_workbook_" + std::to_string(::getpid()) + ".xlsx");
     const auto csv = folder / ("bench_workbook_" + std::to_string(::getpid()) + ".csv");
-    const harvest::Row header = {"EWB No",   "EWB Date",      "Supply Type", "Doc No",
-                                 "Doc Date", "From GSTIN",    "Party Name",  "Item Name",
-                                 "HSN Code", "Taxable Value", "Tax Amount",  "Status"};
+    const harvest::TableRows header_rows = {{"EWB No", "EWB Date", "Supply Type", "Doc No",
+                                             "Doc Date", "From GSTIN", "Party Name", "Item Name",
+                                             "HSN Code", "Taxable Value", "Tax Amount", "Status"}};
+    const harvest::RowView header = header_rows.front();
 
     const long rss_before = rss_kib();
     const auto rows = make_rows(count);
-    const double footprint = static_cast<double>(rows_footprint(rows));
+    // What holding the rows cost the process.
+    const double footprint = static_cast<double>(rss_kib() - rss_before) * 1024.0;
     const bool peak_resets = reset_peak();
 
     std::size_t refused = 0;

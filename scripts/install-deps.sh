@@ -4,11 +4,11 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang-format
+  build-essential cmake pkg-config clang-format clang libclang-rt-dev
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libgraphicsmagick++1-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
   chromium chromium-driver libjs-jquery libjs-jquery-ui
   xvfb xdotool x11-utils libx11-dev fonts-dejavu-core
   libxlsxwriter-dev python3-openpyxl

@@ -1,90 +1,161 @@
 #include "harvest/csv_writer.h"
 
-#include <atomic>
-#include <cerrno>
-#include <fstream>
-#include <stdexcept>
-#include <system_error>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "harvest/replacement_file.h"
 
 namespace harvest {
 
 namespace {
 
-void write_cell(std::ostream& out, const std::string& cell) {
-    if (cell.find_first_of(",\"\r\n") == std::string::npos) {
-        out << cell;
-        return;
-    }
-    out << '"';
-    std::size_t from = 0;
-    for (std::size_t quote; (quote = cell.find('"', from)) != std::string::npos; from = quote + 1) {
-        out.write(cell.data() + from, static_cast<std::streamsize>(quote + 1 - from));
-        out << '"';
-    }
-    out.write(cell.data() + from, static_cast<std::streamsize>(cell.size() - from));
-    out << '"';
-}
+constexpr std::string_view kPreamble = "\xEF\xBB\xBFsep=,\n";
+// The buffer starts small for the many small files and grows to its full size before it is
+// first handed over, so large outputs go out in pieces of at least that size.
+constexpr std::size_t kFirstBufferSize = std::size_t{1} << 16;
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
-void write_row(std::ostream& out, const Row& row) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        if (i > 0) {
-            out << ',';
+constexpr std::array<bool, 256> make_quote_bytes() {
+    std::array<bool, 256> bytes{};
+    bytes[','] = bytes['"'] = bytes['\r'] = bytes['\n'] = true;
+    return bytes;
+}
+constexpr std::array<bool, 256> kQuoteBytes = make_quote_bytes();
+
+// Whether the text holds a comma, a double quote, CR or LF. Rows are scanned whole first,
+// sixteen bytes at a time where the target allows, since few rows hold any.
+bool needs_quotes(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
+                         _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (_mm_movemask_epi8(hits) != 0) {
+            return true;
         }
-        write_cell(out, row[i]);
     }
-    out << "\r\n";
+#endif
+    for (; p < end; ++p) {
+        if (kQuoteBytes[static_cast<unsigned char>(*p)]) {
+            return true;
+        }
+    }
+    return false;
 }
 
-std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-    static std::atomic<unsigned> counter{0};
-    auto name = "." + path.filename().string() + ".part" + std::to_string(counter++);
-    return path.parent_path() / name;
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* put_quoted(char* out, std::string_view cell) {
+    *out++ = '"';
+    for (const char c : cell) {
+        *out++ = c;
+        if (c == '"') {
+            *out++ = '"';
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
+void write_table(CsvWriter& writer, RowView header, const TableRows& rows) {
+    writer.write_preamble();
+    if (!header.empty()) {
+        writer.write_row(header);
+    }
+    for (const RowView row : rows) {
+        writer.write_row(row);
+    }
+    writer.flush();
 }
 
 }  // namespace
 
-void write_csv(std::ostream& out, const Row& header, const std::vector<Row>& rows) {
-    out << "\xEF\xBB\xBF"
-        << "sep=,\n";
-    if (!header.empty()) {
-        write_row(out, header);
+CsvWriter::CsvWriter(Output output)
+    : output_(std::move(output)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kFirstBufferSize)),
+      capacity_(kFirstBufferSize) {}
+
+void CsvWriter::write_preamble() {
+    reserve(kPreamble.size());
+    used_ = static_cast<std::size_t>(put(buffer_.get() + used_, kPreamble) - buffer_.get());
+}
+
+void CsvWriter::write_row(RowView row) {
+    const std::string_view text = row.text();
+    const bool quoting = needs_quotes(text);
+    // Every cell quoted, every byte doubled, a comma or CR LF after each cell: the most a row
+    // can take.
+    reserve(quoting ? 2 * text.size() + 3 * row.size() + 2 : text.size() + row.size() + 2);
+    char* const start = buffer_.get() + used_;
+    char* out = start;
+    for (const std::string_view cell : row) {
+        out = quoting && needs_quotes(cell) ? put_quoted(out, cell) : put(out, cell);
+        *out++ = ',';
     }
-    for (const auto& row : rows) {
-        write_row(out, row);
+    if (out > start) {
+        --out;  // the comma after the last cell
     }
+    *out++ = '\r';
+    *out++ = '\n';
+    used_ += static_cast<std::size_t>(out - start);
+}
+
+void CsvWriter::flush() {
+    if (used_ > 0) {
+        output_({buffer_.get(), used_});
+        used_ = 0;
+    }
+}
+
+void CsvWriter::reserve(std::size_t bytes) {
+    if (bytes <= capacity_ - used_) {
+        return;
+    }
+    if (capacity_ >= kBufferSize) {
+        flush();
+        if (bytes <= capacity_) {
+            return;
+        }
+    }
+    // Grows to the full size, or beyond for a row larger than that.
+    const std::size_t capacity = std::max(std::min(2 * capacity_, kBufferSize), used_ + bytes);
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(buffer.get(), buffer_.get(), used_);
+    buffer_ = std::move(buffer);
+    capacity_ = capacity;
+}
+
+void write_csv(std::ostream& out, RowView header, const TableRows& rows) {
+    CsvWriter writer([&out](std::string_view bytes) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+    write_table(writer, header, rows);
 }
 
 std::string csv_file_name(const std::string& direction) {
     return "ewaybill_" + direction + ".csv";
 }
 
-void write_csv_file(const std::filesystem::path& path, const Row& header,
-                    const std::vector<Row>& rows) {
-    const auto temp = temporary_beside(path);
-    auto fail = [&](const std::string& what, int error) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw std::runtime_error(what + " " + path.string() + ": " +
-                                 std::system_category().message(error));
-    };
-    {
-        errno = 0;
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            fail("Cannot create", errno ? errno : EIO);
-        }
-        write_csv(out, header, rows);
-        out.flush();
-        out.close();
-        if (out.fail()) {
-            fail("Cannot write", errno ? errno : EIO);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        fail("Cannot replace", ec.value());
-    }
+void write_csv_file(const std::filesystem::path& path, RowView header, const TableRows& rows) {
+    ReplacementFile file(path);
+    CsvWriter writer([&file](std::string_view bytes) { file.write(bytes); });
+    write_table(writer, header, rows);
+    file.commit();
 }
 
 }  // namespace harvest

@@ -2,10 +2,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "harvest/html_tokenizer.h"
-#include "harvest/table_result.h"
+#include "harvest/row_view.h"
+#include "harvest/table_rows.h"
 
 namespace harvest {
 
@@ -15,9 +15,16 @@ namespace harvest {
 // row without a non-empty cell is not kept.
 class ExcelHTMLParser : public TokenSink {
   public:
-    std::vector<Row> rows;
-    Row current_row;
+    ExcelHTMLParser() = default;
+    // Hands each kept row to sink instead of keeping it, so only the open row is held.
+    explicit ExcelHTMLParser(RowSink& sink) : sink_(&sink) {}
+
+    // The kept rows. The row being read and its cell being read are at its end: a cell's text
+    // goes straight to where it is kept.
+    TableRows rows;
     bool in_cell = false;
+    // The text of the last cell closed in an earlier row: an end tag with no cell open closes
+    // a cell with the text of the last cell closed.
     std::string cell_data;
 
     void start_tag(std::string_view name, bool self_closing) override;
@@ -25,10 +32,12 @@ class ExcelHTMLParser : public TokenSink {
     void text(std::string_view piece) override;
 
   private:
+    void start_cell();
     void close_cell();
     void close_row();
+    void close_stray_cell();
 
-    std::size_t last_row_size_ = 0;
+    RowSink* sink_ = nullptr;
     bool row_has_text_ = false;
 };
 

@@ -1,18 +1,21 @@
 // ewaybill-export2csv OUT FILE...: turns report exports saved by hand into the CSV file the
 // harvest would write for them, or into a workbook when OUT ends in ".xlsx".
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harvest/csv_writer.h"
 #include "harvest/export_reader.h"
 #include "harvest/family_merge.h"
+#include "harvest/merging_csv_writer.h"
+#include "harvest/replacement_file.h"
 #include "harvest/workbook_writer.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -20,27 +23,94 @@ namespace {
 constexpr const char* kSheetName = "Report";
 
 bool names_workbook(const std::filesystem::path& out) {
-    std::string extension = out.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".xlsx";
+    return platform::ascii_lower(out.extension().string()) == ".xlsx";
 }
 
-void write_output(const std::filesystem::path& out, const harvest::FamilyMerge& merge) {
-    if (!names_workbook(out)) {
-        harvest::write_csv_file(out, merge.header(), merge.rows());
-        return;
+int not_written(const char* out) {
+    std::cerr << "ewaybill-export2csv: " << out << " not written\n";
+    return 1;
+}
+
+int no_rows(const char* out) {
+    std::cerr << "ewaybill-export2csv: no data rows in the given files; " << out
+              << " not written\n";
+    return 0;
+}
+
+// Rows go to a temporary file as they are read; it replaces OUT only when every input was
+// read, and it is created only once there is a data row to write.
+int write_csv(const char* target, const std::vector<const char*>& inputs) {
+    std::optional<harvest::ReplacementFile> out;
+    bool output_failed = false;
+    harvest::CsvWriter csv([&](std::string_view bytes) {
+        try {
+            if (!out) {
+                out.emplace(target);
+            }
+            out->write(bytes);
+        } catch (...) {
+            output_failed = true;
+            throw;
+        }
+    });
+    harvest::MergingCsvWriter merge(csv);
+    bool failed = false;
+    for (std::size_t i = 0; i < inputs.size() && !output_failed; ++i) {
+        try {
+            merge.start_export();
+            harvest::read_export_file(inputs[i], merge);
+        } catch (const std::exception& error) {
+            std::cerr << "ewaybill-export2csv: " << error.what() << '\n';
+            failed = true;
+        }
     }
-    std::vector<harvest::RefusedCell> refused;
+    if (failed) {
+        return not_written(target);
+    }
+    if (!merge.has_rows()) {
+        return no_rows(target);
+    }
     try {
-        refused = harvest::write_workbook_file(out, kSheetName, merge.header(), merge.rows());
+        csv.flush();
+        out->commit();
     } catch (const std::exception& error) {
-        throw std::runtime_error("Could not write workbook " + out.string() + ": " + error.what());
+        std::cerr << "ewaybill-export2csv: " << error.what() << '\n';
+        return 1;
     }
-    for (const auto& cell : refused) {
-        std::cerr << "ewaybill-export2csv: warning: cell " << cell.reference() << " of "
-                  << out.string() << ": " << cell.reason << '\n';
+    return 0;
+}
+
+// A workbook types its columns from all their cells, so the rows are read whole first.
+int write_workbook(const char* target, const std::vector<const char*>& inputs) {
+    harvest::FamilyMerge merge;
+    bool failed = false;
+    for (const char* input : inputs) {
+        try {
+            merge.add(harvest::read_export_file(input));
+        } catch (const std::exception& error) {
+            std::cerr << "ewaybill-export2csv: " << error.what() << '\n';
+            failed = true;
+        }
     }
+    if (failed) {
+        return not_written(target);
+    }
+    if (!merge.has_rows()) {
+        return no_rows(target);
+    }
+    try {
+        const auto refused =
+            harvest::write_workbook_file(target, kSheetName, merge.header(), merge.rows());
+        for (const auto& cell : refused) {
+            std::cerr << "ewaybill-export2csv: warning: cell " << cell.reference() << " of "
+                      << target << ": " << cell.reason << '\n';
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "ewaybill-export2csv: Could not write workbook " << target << ": "
+                  << error.what() << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -53,30 +123,6 @@ int main(int argc, char** argv) {
                      "(one sheet named \"Report\") when OUT ends in .xlsx.\n";
         return 1;
     }
-    harvest::FamilyMerge merge;
-    bool failed = false;
-    for (int i = 2; i < argc; ++i) {
-        try {
-            merge.add(harvest::read_export_file(argv[i]));
-        } catch (const std::exception& error) {
-            std::cerr << "ewaybill-export2csv: " << error.what() << '\n';
-            failed = true;
-        }
-    }
-    if (failed) {
-        std::cerr << "ewaybill-export2csv: " << argv[1] << " not written\n";
-        return 1;
-    }
-    if (!merge.has_rows()) {
-        std::cerr << "ewaybill-export2csv: no data rows in the given files; " << argv[1]
-                  << " not written\n";
-        return 0;
-    }
-    try {
-        write_output(argv[1], merge);
-    } catch (const std::exception& error) {
-        std::cerr << "ewaybill-export2csv: " << error.what() << '\n';
-        return 1;
-    }
-    return 0;
+    const std::vector<const char*> inputs(argv + 2, argv + argc);
+    return names_workbook(argv[1]) ? write_workbook(argv[1], inputs) : write_csv(argv[1], inputs);
 }

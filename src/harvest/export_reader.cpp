@@ -6,23 +6,36 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "harvest/white_space.h"
-
 namespace harvest {
 
 namespace {
 
-// Takes the first of the cleaned, non-blank rows as the header.
-TableResult split_header(std::vector<Row> rows) {
-    if (rows.empty()) {
-        return {};
+void feed_file(const std::filesystem::path& path, ExportReader& reader) {
+    auto fail = [&](int error) {
+        throw std::runtime_error("Cannot read " + path.string() + ": " +
+                                 std::system_category().message(error));
+    };
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        fail(errno ? errno : EIO);
     }
-    TableResult result;
-    result.kind = TableResult::Kind::table;
-    result.header = std::move(rows.front());
-    rows.erase(rows.begin());
-    result.rows = std::move(rows);
-    return result;
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);  // the reads below are large already
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    while (true) {
+        const std::size_t n = std::fread(buffer.get(), 1, kPiece, file.get());
+        if (n > 0) {
+            reader.feed({buffer.get(), n});
+        }
+        if (n < kPiece) {
+            if (std::ferror(file.get())) {
+                fail(errno ? errno : EIO);
+            }
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -43,60 +56,29 @@ TableResult ExportReader::finish() {
     tokenizer_.feed(text_, true);
     text_.clear();
     // Only cells and rows closed by an end tag count; nothing is closed at the end of input.
-    // The parser keeps its rows cleaned and non-blank already.
-    return split_header(std::move(parser_.rows));
-}
-
-TableResult clean_and_split(std::vector<Row> rows) {
-    std::size_t kept = 0;
-    for (auto& row : rows) {
-        bool any = false;
-        for (auto& cell : row) {
-            for (char& c : cell) {
-                if (c == '\n' || c == '\r' || c == '\t') {
-                    c = ' ';
-                }
-            }
-            trim_white_space_in_place(cell);
-            any = any || !cell.empty();
-        }
-        if (any) {
-            if (&rows[kept] != &row) {
-                rows[kept] = std::move(row);
-            }
-            ++kept;
-        }
+    // The parser keeps its rows cleaned and non-blank already: the first is the header.
+    parser_.rows.drop_open_row();
+    TableResult result;
+    if (parser_.rows.empty()) {
+        return result;
     }
-    rows.resize(kept);
-    return split_header(std::move(rows));
+    result.kind = TableResult::Kind::table;
+    result.header.add_row(parser_.rows.front());
+    parser_.rows.pop_front();
+    result.rows = std::move(parser_.rows);
+    return result;
 }
 
 TableResult read_export_file(const std::filesystem::path& path) {
-    auto fail = [&](int error) {
-        throw std::runtime_error("Cannot read " + path.string() + ": " +
-                                 std::system_category().message(error));
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) {
-        fail(errno ? errno : EIO);
-    }
     ExportReader reader;
-    std::string buffer(1 << 18, '\0');
-    while (true) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (n > 0) {
-            reader.feed({buffer.data(), n});
-        }
-        if (n < buffer.size()) {
-            if (std::ferror(file.get())) {
-                fail(errno ? errno : EIO);
-            }
-            break;
-        }
-    }
+    feed_file(path, reader);
     return reader.finish();
+}
+
+void read_export_file(const std::filesystem::path& path, RowSink& sink) {
+    ExportReader reader(sink);
+    feed_file(path, reader);
+    reader.finish();
 }
 
 TableResult read_export_bytes(std::string_view bytes) {

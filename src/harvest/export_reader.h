@@ -3,25 +3,27 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "harvest/excel_html_parser.h"
 #include "harvest/html_tokenizer.h"
+#include "harvest/row_view.h"
 #include "harvest/table_result.h"
 #include "harvest/utf8_text.h"
 
 namespace harvest {
 
 // Reads an exported report (an HTML table) piece by piece, so only the rows and a small
-// window of the text are held in memory.
+// window of the text are held in memory; with a sink, not even the rows.
 class ExportReader {
   public:
     ExportReader() : tokenizer_(parser_) {}
+    // Hands each kept row to sink as soon as it is read, the header row first.
+    explicit ExportReader(RowSink& sink) : parser_(sink), tokenizer_(parser_) {}
     ExportReader(const ExportReader&) = delete;
     ExportReader& operator=(const ExportReader&) = delete;
 
     void feed(std::string_view bytes);
-    // The header row and data rows, or the empty result.
+    // The header row and data rows, or the empty result (always, with a sink).
     TableResult finish();
 
   private:
@@ -32,12 +34,10 @@ class ExportReader {
     std::size_t next_feed_size_ = 0;
 };
 
-// Cleans every cell (LF, CR and tab to blanks, white space trimmed), drops rows without a
-// non-empty cell, and takes the first remaining row as the header.
-TableResult clean_and_split(std::vector<Row> rows);
-
 // Throws std::runtime_error when the file cannot be opened or read.
 TableResult read_export_file(const std::filesystem::path& path);
+// Hands the file's kept rows to sink, the header row first; throws as above.
+void read_export_file(const std::filesystem::path& path, RowSink& sink);
 
 TableResult read_export_bytes(std::string_view bytes);
 

@@ -1,6 +1,6 @@
 #include "harvest/family_merge.h"
 
-#include <iterator>
+#include <utility>
 
 namespace harvest {
 
@@ -11,12 +11,7 @@ void FamilyMerge::add(TableResult result) {
     if (header_.empty()) {
         header_ = std::move(result.header);
     }
-    if (rows_.empty()) {
-        rows_ = std::move(result.rows);
-        return;
-    }
-    rows_.insert(rows_.end(), std::make_move_iterator(result.rows.begin()),
-                 std::make_move_iterator(result.rows.end()));
+    rows_.append(std::move(result.rows));
 }
 
 }  // namespace harvest

@@ -1,24 +1,24 @@
 #pragma once
 
-#include <vector>
-
+#include "harvest/row_view.h"
 #include "harvest/table_result.h"
+#include "harvest/table_rows.h"
 
 namespace harvest {
 
 // Rows of one family gathered over its date chunks; the headers come from the first chunk
-// that gave data rows.
+// that gave data rows. Each chunk's rows are moved in, never copied.
 class FamilyMerge {
   public:
     void add(TableResult result);
 
-    const Row& header() const { return header_; }
-    const std::vector<Row>& rows() const { return rows_; }
+    RowView header() const { return header_.empty() ? RowView{} : header_.front(); }
+    const TableRows& rows() const { return rows_; }
     bool has_rows() const { return !rows_.empty(); }
 
   private:
-    Row header_;
-    std::vector<Row> rows_;
+    TableRows header_;
+    TableRows rows_;
 };
 
 }  // namespace harvest

@@ -11,7 +11,6 @@ class HarvestProgress {
 
     void advance() { value_ += step_; }
     double value() const { return value_; }
-    double step() const { return step_; }
     // The truncated value, as the bar shows it.
     int bar_value() const { return static_cast<int>(value_); }
 

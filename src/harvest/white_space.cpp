@@ -74,21 +74,4 @@ std::string_view trim_white_space(std::string_view text) {
     return text;
 }
 
-void trim_white_space_in_place(std::string& text) {
-    std::string_view view = text;
-    std::size_t tail = 0;
-    while (std::size_t n = trailing_space(view)) {
-        view.remove_suffix(n);
-        tail += n;
-    }
-    text.resize(text.size() - tail);
-    view = text;
-    std::size_t head = 0;
-    while (std::size_t n = leading_space(view)) {
-        view.remove_prefix(n);
-        head += n;
-    }
-    text.erase(0, head);
-}
-
 }  // namespace harvest

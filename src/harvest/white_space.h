@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace harvest {
@@ -8,6 +7,5 @@ namespace harvest {
 // White space is the 29 characters of general category Zs or bidirectional class WS, B or S;
 // U+200B and U+FEFF are not among them. Text is UTF-8.
 std::string_view trim_white_space(std::string_view text);
-void trim_white_space_in_place(std::string& text);
 
 }  // namespace harvest

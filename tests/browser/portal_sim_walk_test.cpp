@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harvest/download_wait.h"
 #include "harvest/export_page.h"
@@ -46,6 +47,10 @@ std::string read_file(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<std::string> cells(harvest::RowView row) {
+    return {row.begin(), row.end()};
 }
 
 class PortalSimWalk : public testing::Test {
@@ -265,8 +270,12 @@ TEST_F(PortalSimWalk, LoginMenusGoAndExport) {
         const fs::path file = harvest::wait_for_download(
             {work_ / "home" / "Orvane", work_ / "home" / "Downloads"}, {});
         const harvest::TableResult table = harvest::read_export_file(file);
-        EXPECT_EQ(json(table.header), expected["header"]);
-        EXPECT_EQ(json(table.rows), expected["rows"]);
+        EXPECT_EQ(json(cells(table.header_row())), expected["header"]);
+        json rows = json::array();
+        for (const harvest::RowView row : table.rows) {
+            rows.push_back(cells(row));
+        }
+        EXPECT_EQ(rows, expected["rows"]);
 
         EXPECT_EQ(go("06/04/2024", "08/04/2024"), "No Record Found");
     }

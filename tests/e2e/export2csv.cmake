@@ -1,4 +1,4 @@
-# ewaybill-export2csv on saved exports: the merged CSV bytes, and a missing file.
+# ewaybill-export2csv on saved exports: the merged CSV bytes, failing inputs and no rows.
 set(_exports ${CMAKE_SOURCE_DIR}/tests/data/exports)
 add_test(NAME export2csv_merges_exports
     COMMAND ${CMAKE_COMMAND}
@@ -16,7 +16,29 @@ add_test(NAME export2csv_refuses_missing_file
         -DEXPECT_STATUS=1
         -DEXPECT_ERROR=no_such_export.xls
         -P ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/check.cmake)
+# A failing input after rows were already written out leaves an older OUT.csv as it was.
+add_test(NAME export2csv_keeps_old_file_when_an_input_fails
+    COMMAND ${CMAKE_COMMAND}
+        -DTOOL=$<TARGET_FILE:ewaybill-export2csv>
+        -DWORK=${CMAKE_CURRENT_BINARY_DIR}/export2csv_keep_old
+        "-DINPUTS=${_exports}/chunk1.xls;${_exports}"
+        -DBIG_ROWS=60000
+        -DOLD_CONTENT=old
+        -DEXPECT_STATUS=1
+        -DEXPECT_ERROR=exports
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/check.cmake)
+# Exports with a header row or nothing at all write nothing and succeed.
+add_test(NAME export2csv_writes_nothing_without_data_rows
+    COMMAND ${CMAKE_COMMAND}
+        -DTOOL=$<TARGET_FILE:ewaybill-export2csv>
+        -DWORK=${CMAKE_CURRENT_BINARY_DIR}/export2csv_no_rows
+        "-DINPUTS=${_exports}/header_only.xls;${_exports}/empty.xls;${_exports}/no_closed_rows.xls"
+        -DOLD_CONTENT=old
+        -DEXPECT_STATUS=0
+        -DEXPECT_ERROR=no data rows
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/check.cmake)
 set_tests_properties(export2csv_merges_exports export2csv_refuses_missing_file
+    export2csv_keeps_old_file_when_an_input_fails export2csv_writes_nothing_without_data_rows
     PROPERTIES LABELS e2e)
 
 # The .xlsx form, read back with Debian's openpyxl: types, values, formats, a cell over Excel's

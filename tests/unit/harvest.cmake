@@ -6,6 +6,7 @@ add_executable(unit_harvest
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_output_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_reader_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_html5lib_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/harvest_table_rows_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_workbook_test.cpp)
 target_link_libraries(unit_harvest PRIVATE harvest_core nlohmann_json::nlohmann_json GTest::gtest_main)
 target_compile_definitions(unit_harvest PRIVATE HARVEST_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")

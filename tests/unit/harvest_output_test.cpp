@@ -10,6 +10,8 @@
 #include "harvest/families.h"
 #include "harvest/family_merge.h"
 #include "harvest/harvest_progress.h"
+#include "harvest/merging_csv_writer.h"
+#include "harvest_table_text.h"
 
 namespace harvest {
 namespace {
@@ -86,8 +88,11 @@ TEST(ProgressValue, StaysBelowOneHundredAfterNineSteps) {
     EXPECT_DOUBLE_EQ(progress.value(), 100.0);
 }
 
-TableResult table(Row header, std::vector<Row> rows) {
-    return {TableResult::Kind::table, std::move(header), std::move(rows)};
+TableResult table(std::initializer_list<std::string_view> header,
+                  std::initializer_list<std::initializer_list<std::string_view>> rows) {
+    TableResult result{TableResult::Kind::table, {}, rows};
+    result.header.add_row(header);
+    return result;
 }
 
 TEST(FamilyMerge, TakesHeadersFromTheFirstChunkWithDataRows) {
@@ -100,13 +105,26 @@ TEST(FamilyMerge, TakesHeadersFromTheFirstChunkWithDataRows) {
     EXPECT_TRUE(merge.header().empty());
     merge.add(table({"A", "B"}, {{"1", "2"}, {"3"}}));
     merge.add(table({"X", "Y"}, {{"4", "5", "6"}}));
-    EXPECT_EQ(merge.header(), (Row{"A", "B"}));
-    EXPECT_EQ(merge.rows(), (std::vector<Row>{{"1", "2"}, {"3"}, {"4", "5", "6"}}));
+    EXPECT_EQ(cells_of(merge.header()), (Cells{"A", "B"}));
+    EXPECT_EQ(cells_of(merge.rows()), (Table{{"1", "2"}, {"3"}, {"4", "5", "6"}}));
 }
 
-std::string csv_bytes(const Row& header, const std::vector<Row>& rows) {
+// Merging moves the chunks' storage: the cells stay where the reader put them.
+TEST(FamilyMerge, KeepsTheCellsWhereTheChunksHeldThem) {
+    TableResult first = table({"A"}, {{"1"}});
+    TableResult second = table({"A"}, {{"2"}, {"3"}});
+    const char* first_cell = first.rows.front()[0].data();
+    const char* second_cell = second.rows[1][0].data();
+    FamilyMerge merge;
+    merge.add(std::move(first));
+    merge.add(std::move(second));
+    EXPECT_EQ(merge.rows()[0][0].data(), first_cell);
+    EXPECT_EQ(merge.rows()[2][0].data(), second_cell);
+}
+
+std::string csv_bytes(const TableRows& header, const TableRows& rows) {
     std::ostringstream out;
-    write_csv(out, header, rows);
+    write_csv(out, header.empty() ? RowView{} : header.front(), rows);
     return out.str();
 }
 
@@ -116,7 +134,7 @@ TEST(CsvWriter, WritesTheExampleBytes) {
         "sep=,\n"
         "A,B\r\n"
         "\"1,5\",\"x\"\"y\"\r\n";
-    EXPECT_EQ(csv_bytes({"A", "B"}, {{"1,5", "x\"y"}}), expected);
+    EXPECT_EQ(csv_bytes({{"A", "B"}}, {{"1,5", "x\"y"}}), expected);
 }
 
 TEST(CsvWriter, QuotesOnlyCellsThatNeedIt) {
@@ -137,6 +155,9 @@ TEST(CsvWriter, QuotesOnlyCellsThatNeedIt) {
         {"lf\nhere", "\"lf\nhere\""},
         {"tab\there", "tab\there"},
         {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
+        {"sixteen bytes ok, then a comma", "\"sixteen bytes ok, then a comma\""},
+        {"a long cell of more than sixteen bytes with \"quotes\" late",
+         "\"a long cell of more than sixteen bytes with \"\"quotes\"\" late\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -145,9 +166,89 @@ TEST(CsvWriter, QuotesOnlyCellsThatNeedIt) {
     }
 }
 
+// A row with one cell to quote quotes that cell alone, wherever it stands.
+TEST(CsvWriter, QuotesEachCellOnItsOwn) {
+    EXPECT_EQ(csv_bytes({}, {{"plain", "a,b", "more plain text here", "x\"y", ""}}),
+              "\xEF\xBB\xBFsep=,\nplain,\"a,b\",more plain text here,\"x\"\"y\",\r\n");
+}
+
 TEST(CsvWriter, KeepsEachRowsOwnWidth) {
-    EXPECT_EQ(csv_bytes({"A", "B", "C"}, {{"1"}, {"1", "2", "3", "4"}, {"", ""}}),
+    EXPECT_EQ(csv_bytes({{"A", "B", "C"}}, {{"1"}, {"1", "2", "3", "4"}, {"", ""}}),
               "\xEF\xBB\xBFsep=,\nA,B,C\r\n1\r\n1,2,3,4\r\n,\r\n");
+}
+
+// Rows larger than the writer's buffer, and many rows that fill it several times over, come
+// out whole and in order.
+TEST(CsvWriter, HandsOverLargeOutputsWhole) {
+    TableRows rows;
+    std::string expected = "\xEF\xBB\xBFsep=,\n";
+    for (int i = 0; i < 100000; ++i) {
+        const std::string cell = "row " + std::to_string(i);
+        rows.add_row({cell, "\"" + cell});
+        expected += cell + ",\"\"\"" + cell + "\"\r\n";
+    }
+    const std::string big(3 << 20, 'x');
+    rows.add_row({big, "a,b"});
+    expected += big + ",\"a,b\"\r\n";
+    std::vector<std::size_t> pieces;
+    std::string written;
+    CsvWriter writer([&](std::string_view bytes) {
+        pieces.push_back(bytes.size());
+        written.append(bytes);
+    });
+    writer.write_preamble();
+    for (const RowView row : rows) {
+        writer.write_row(row);
+    }
+    EXPECT_LT(written.size(), expected.size()) << "nothing is held back before the flush";
+    writer.flush();
+    EXPECT_EQ(written, expected);
+    // Only the pieces around the row larger than the buffer may be small.
+    EXPECT_GT(pieces.size(), 3u);
+    for (std::size_t i = 0; i + 2 < pieces.size(); ++i) {
+        EXPECT_GE(pieces[i], std::size_t{1} << 19) << "piece " << i << " is small";
+    }
+}
+
+// The streamed merge of several exports gives the bytes that merging them whole and
+// writing the merge gives.
+TEST(MergingCsvWriter, WritesWhatTheMergeWouldWrite) {
+    using Export = Table;  // the rows the reader keeps, the header row first
+    const std::vector<std::vector<Export>> runs = {
+        {Export{{"Only header"}}, Export{}, Export{{"A", "B"}, {"1", "2"}, {"3"}},
+         Export{{"X"}, {"4,5"}}},
+        {Export{{"A"}}, Export{{"B"}}},
+        {Export{}},
+        {Export{{"H"}, {"1"}}, Export{{"H2"}}, Export{{"H3"}, {"2", "x\"y"}}},
+    };
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        SCOPED_TRACE(r);
+        FamilyMerge whole;
+        std::string streamed;
+        CsvWriter csv([&](std::string_view bytes) { streamed.append(bytes); });
+        MergingCsvWriter merge(csv);
+        for (const Export& kept : runs[r]) {
+            merge.start_export();
+            const TableRows rows = rows_of(kept);
+            for (const RowView row : rows) {
+                merge.row(row);
+            }
+            TableResult result;
+            if (!kept.empty()) {
+                result.kind = TableResult::Kind::table;
+                result.header = rows_of({kept.front()});
+                result.rows = rows_of(Table(kept.begin() + 1, kept.end()));
+            }
+            whole.add(std::move(result));
+        }
+        csv.flush();
+        EXPECT_EQ(merge.has_rows(), whole.has_rows());
+        std::ostringstream expected;
+        if (whole.has_rows()) {
+            write_csv(expected, whole.header(), whole.rows());
+        }
+        EXPECT_EQ(streamed, expected.str());
+    }
 }
 
 class CsvFile : public testing::Test {
@@ -181,7 +282,7 @@ TEST_F(CsvFile, ReplacesAnOlderLongerFileWhole) {
     const auto path = dir_ / csv_file_name("outward");
     EXPECT_EQ(path.filename(), "ewaybill_outward.csv");
     std::ofstream(path) << std::string(1000, 'z');
-    write_csv_file(path, {"A"}, {{"1"}});
+    write_csv_file(path, TableRows{{"A"}}.front(), TableRows{{"1"}});
     EXPECT_EQ(read(path), "\xEF\xBB\xBFsep=,\nA\r\n1\r\n");
     EXPECT_EQ(names(), (std::vector<std::string>{"ewaybill_outward.csv"}));
 }
@@ -191,7 +292,8 @@ TEST_F(CsvFile, FailureReachesTheCallerAndLeavesNoTemporaryFile) {
     const auto path = dir_ / "ewaybill_inward.csv";
     std::filesystem::create_directories(path);
     std::ofstream(path / "keep") << "old";
-    EXPECT_THROW(write_csv_file(path, {"A"}, {{"1"}}), std::runtime_error);
+    EXPECT_THROW(write_csv_file(path, TableRows{{"A"}}.front(), TableRows{{"1"}}),
+                 std::runtime_error);
     EXPECT_EQ(read(path / "keep"), "old");
     EXPECT_EQ(names(), (std::vector<std::string>{"ewaybill_inward.csv"}));
 }
@@ -199,7 +301,7 @@ TEST_F(CsvFile, FailureReachesTheCallerAndLeavesNoTemporaryFile) {
 TEST_F(CsvFile, MissingFolderIsAnErrorNamingThePath) {
     const auto path = dir_ / "absent" / "ewaybill_others.csv";
     try {
-        write_csv_file(path, {"A"}, {{"1"}});
+        write_csv_file(path, TableRows{{"A"}}.front(), TableRows{{"1"}});
         FAIL() << "no exception";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();

@@ -8,6 +8,7 @@
 #include "harvest/export_reader.h"
 #include "harvest/html_tokenizer.h"
 #include "harvest/utf8_text.h"
+#include "harvest_table_text.h"
 
 namespace harvest {
 namespace {
@@ -22,8 +23,8 @@ std::string read_bytes(const std::filesystem::path& path) {
 struct ReaderCase {
     const char* file;
     TableResult::Kind kind;
-    Row header;
-    std::vector<Row> rows;
+    Cells header;
+    Table rows;
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* os) {
@@ -36,8 +37,24 @@ TEST_P(ReadExport, GivesTheHeaderAndDataRows) {
     const auto& c = GetParam();
     auto result = read_export_file(kExports / c.file);
     EXPECT_EQ(result.kind, c.kind);
-    EXPECT_EQ(result.header, c.header);
-    EXPECT_EQ(result.rows, c.rows);
+    EXPECT_EQ(cells_of(result.header_row()), c.header);
+    EXPECT_EQ(cells_of(result.rows), c.rows);
+}
+
+// Streaming hands over the same rows, the header row first.
+TEST_P(ReadExport, StreamsTheSameRows) {
+    struct Collect : RowSink {
+        void row(RowView row) override { rows.push_back(cells_of(row)); }
+        Table rows;
+    } collect;
+    read_export_file(kExports / GetParam().file, collect);
+    const auto& c = GetParam();
+    Table expected;
+    if (c.kind == TableResult::Kind::table) {
+        expected.push_back(c.header);
+        expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+    }
+    EXPECT_EQ(collect.rows, expected);
 }
 
 // The file fed in pieces of every size from one byte up gives the same table as in one go.
@@ -52,8 +69,8 @@ TEST_P(ReadExport, GivesTheSameTableWhateverThePieces) {
         }
         auto result = reader.finish();
         EXPECT_EQ(result.kind, whole.kind);
-        EXPECT_EQ(result.header, whole.header);
-        EXPECT_EQ(result.rows, whole.rows);
+        EXPECT_EQ(cells_of(result.header), cells_of(whole.header));
+        EXPECT_EQ(cells_of(result.rows), cells_of(whole.rows));
     }
 }
 
@@ -98,15 +115,72 @@ TEST(ReadExportFile, FailsForAFileThatCannotBeRead) {
     EXPECT_THROW(read_export_file(kExports), std::runtime_error);  // a folder
 }
 
-TEST(CleanAndSplit, CleansCellsAndDropsBlankRows) {
-    auto result = clean_and_split({{"\t\xE2\x80\x8A", " "},
-                                   {" Title\n", "a\r\nb"},
-                                   {"\xE2\x80\x8B", "\xEF\xBB\xBF"},
-                                   {"x\xC2\x85", "\xE1\x9A\x80y\xE2\x80\xAF"}});
-    EXPECT_EQ(result.kind, TableResult::Kind::table);
-    EXPECT_EQ(result.header, (Row{"Title", "a  b"}));
-    // Zero-width space and U+FEFF are not white space.
-    EXPECT_EQ(result.rows, (std::vector<Row>{{"\xE2\x80\x8B", "\xEF\xBB\xBF"}, {"x", "y"}}));
+struct BytesCase {
+    const char* name;
+    std::string html;
+    Table kept;  // the header row first
+};
+
+TEST(ReadExportBytes, CleansCellsAndKeepsRowsWithText) {
+    const BytesCase cases[] = {
+        {"white_space_only_rows_dropped",
+         "<tr><td>\t&#x200A;</td><td> </td></tr><tr><td>&#x3000;\xC2\x85</td></tr>"
+         "<tr><td>h</td></tr>",
+         {{"h"}}},
+        {"line_ends_and_tabs_become_blanks",
+         "<tr><td> Title\n</td><td>a&#13;&#10;b</td><td>c\r\nd</td><td>e\t\tf</td></tr>",
+         {{"Title", "a  b", "c d", "e  f"}}},
+        // Zero-width space and U+FEFF are not white space.
+        {"zero_width_kept",
+         "<tr><td>x</td></tr><tr><td>\xE2\x80\x8B</td><td>&#xFEFF;</td></tr>",
+         {{"x"}, {"\xE2\x80\x8B", "\xEF\xBB\xBF"}}},
+        {"unicode_spaces_trimmed",
+         "<tr><td>x\xC2\x85</td><td>\xE1\x9A\x80y\xE2\x80\xAF</td><td>\xE2\x81\x9Fz</td></tr>",
+         {{"x", "y", "z"}}},
+        {"empty_cells_kept_in_a_row_with_text",
+         "<tr><td></td><td>1</td><td>&nbsp;</td></tr>",
+         {{"", "1", ""}}},
+        // An end tag with no cell open repeats the last cell closed, even from an earlier row.
+        {"stray_cell_end_tag",
+         "<tr><td>a</td></td></tr><tr></th><td>b</td></tr>",
+         {{"a", "a"}, {"a", "b"}}},
+        {"stray_cell_end_tag_first", "<tr></td><td>b</td></tr>", {{"", "b"}}},
+        {"stray_cell_end_tag_between_rows",
+         "<tr><td>a</td><td>b</td></tr></td>x<tr><td>c</td></td>",
+         {{"a", "b"}, {"b"}}},
+        {"row_left_open_at_the_end", "<tr><td>a</td></tr><tr><td>b</td>", {{"a"}}},
+        {"cell_left_open_at_the_end", "<tr><td>a</td></tr><tr><td>b", {{"a"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = read_export_bytes(c.html);
+        Table kept;
+        if (result.kind == TableResult::Kind::table) {
+            kept.push_back(cells_of(result.header_row()));
+        }
+        for (const auto& row : cells_of(result.rows)) {
+            kept.push_back(row);
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+// A table larger than the reader's storage blocks, with cells larger than a block, reads
+// whole: each row stays in one piece where the storage grows.
+TEST(ReadExportBytes, ReadsTablesLargerThanItsBlocks) {
+    std::string html = "<table>";
+    Table expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string long_cell(i % 997 == 0 ? 70000 + i : i % 50, 'a' + i % 26);
+        html += "<tr><td> " + std::to_string(i) + " </td><td>" + long_cell + "</td></tr>\n";
+        expected.push_back({std::to_string(i), long_cell});
+    }
+    const auto result = read_export_bytes(html);
+    Table kept{cells_of(result.header_row())};
+    for (const auto& row : cells_of(result.rows)) {
+        kept.push_back(row);
+    }
+    EXPECT_EQ(kept, expected);
 }
 
 struct DecodeCase {

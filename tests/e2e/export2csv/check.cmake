@@ -1,7 +1,17 @@
 # Runs TOOL OUT.csv INPUTS... in a fresh WORK folder and checks its status, its error text
-# and, when EXPECTED is given, the bytes of OUT.csv.
+# and, when EXPECTED is given, the bytes of OUT.csv. With OLD_CONTENT, OUT.csv holds that text
+# before the run and, when nothing is expected, must still hold it after.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+if(DEFINED OLD_CONTENT)
+    file(WRITE ${WORK}/out.csv "${OLD_CONTENT}")
+endif()
+# BIG_ROWS puts first an export large enough for the tool to start writing before the end.
+if(DEFINED BIG_ROWS)
+    string(REPEAT "<tr><td>0123456789</td><td>abcdefghij</td></tr>\n" ${BIG_ROWS} rows)
+    file(WRITE ${WORK}/big.xls "<table><tr><th>A</th><th>B</th></tr>\n${rows}</table>\n")
+    list(PREPEND INPUTS ${WORK}/big.xls)
+endif()
 execute_process(COMMAND ${TOOL} ${WORK}/out.csv ${INPUTS}
     RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL EXPECT_STATUS)
@@ -16,6 +26,15 @@ if(DEFINED EXPECTED)
     if(differs)
         message(FATAL_ERROR "out.csv differs from ${EXPECTED}")
     endif()
+elseif(DEFINED OLD_CONTENT)
+    file(READ ${WORK}/out.csv content)
+    if(NOT content STREQUAL OLD_CONTENT)
+        message(FATAL_ERROR "out.csv was changed although nothing was to be written")
+    endif()
 elseif(EXISTS ${WORK}/out.csv)
-    message(FATAL_ERROR "out.csv was written although the run failed")
+    message(FATAL_ERROR "out.csv was written although nothing was to be written")
+endif()
+file(GLOB leftovers ${WORK}/.out.csv.part*)
+if(leftovers)
+    message(FATAL_ERROR "temporary files left behind: ${leftovers}")
 endif()

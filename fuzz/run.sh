@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs one of them, seeded from tests/data.
+#   fuzz/run.sh TARGET [SECONDS]   runs fuzz_TARGET (default 600 s); TARGET is export_reader,
+#                                  csv_round_trip or app_settings
+#   fuzz/run.sh build              only builds the targets and their seed corpora
+# Each run grows build/fuzz/corpus/TARGET and writes what it finds (crashes, leaks, timeouts)
+# to build/fuzz/findings/TARGET/; its log is build/fuzz/TARGET.log. Run one target at a time:
+# each is CPU-heavy.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/fuzz
+targets=(export_reader csv_round_trip app_settings)
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DEWAYBILL_FUZZ=ON -DEWAYBILL_TESTS=OFF -DEWAYBILL_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
+
+# Seeds come from the test data. The export reader takes a first byte that chooses the size
+# of the pieces it is fed in and whether it reads from a file, so its seeds get one in front.
+seeds="$build/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds"/{export_reader,csv_round_trip,app_settings}
+for f in tests/data/exports/*.xls tests/data/pages/*.html; do
+  { printf '\x17'; cat "$f"; } >"$seeds/export_reader/$(basename "$f")"
+done
+python3 - "$seeds/export_reader" tests/data/html5lib/*.test <<'PY'
+import json, sys
+out = sys.argv[1]
+for path in sys.argv[2:]:
+    name = path.rsplit('/', 1)[-1].split('.')[0]
+    for i, test in enumerate(json.load(open(path, encoding='utf-8')).get('tests', [])):
+        text = test.get('input', '')
+        if test.get('doubleEscaped'):
+            text = text.encode('utf-8', 'surrogatepass').decode('unicode_escape')
+        with open(f'{out}/html5lib_{name}_{i}', 'wb') as seed:
+            seed.write(b'\x03' + text.encode('utf-8', 'surrogatepass'))
+PY
+cp tests/data/exports/merged.csv tests/data/settings/* "$seeds/csv_round_trip/"
+cp tests/data/exports/chunk1.xls tests/data/exports/char_refs.xls "$seeds/csv_round_trip/"
+cp tests/data/settings/* "$seeds/app_settings/"
+
+[ "${1:-}" = build ] && exit 0
+target="${1:?usage: fuzz/run.sh TARGET [SECONDS] | fuzz/run.sh build}"
+seconds="${2:-600}"
+corpus="$build/corpus/$target"
+findings="$build/findings/$target"
+mkdir -p "$corpus" "$findings"
+"$build/fuzz/fuzz_$target" -max_len=1048576 -max_total_time="$seconds" -timeout=60 \
+  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" \
+  "$corpus" "$seeds/$target" 2>&1 | tee "$build/$target.log"
