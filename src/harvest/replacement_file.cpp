@@ -1,6 +1,5 @@
 #include "harvest/replacement_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
@@ -8,32 +7,18 @@
 
 namespace harvest {
 
-namespace {
-
-std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-    static std::atomic<unsigned> counter{0};
-    auto name = "." + path.filename().string() + ".part" + std::to_string(counter++);
-    return path.parent_path() / name;
-}
-
-}  // namespace
-
-ReplacementFile::ReplacementFile(std::filesystem::path target)
-    : target_(std::move(target)), temporary_(temporary_beside(target_)) {
+ReplacementFile::ReplacementFile(std::filesystem::path target) : place_(std::move(target)) {
     errno = 0;
-    file_.reset(std::fopen(temporary_.string().c_str(), "wb"));
+    file_.reset(std::fopen(place_.temporary().string().c_str(), "wb"));
     if (!file_) {
         fail("Cannot create", errno ? errno : EIO);
     }
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
 }
 
+// The file closes before its place removes the temporary name.
 ReplacementFile::~ReplacementFile() {
-    if (!committed_) {
-        file_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
-    }
+    file_.reset();
 }
 
 void ReplacementFile::write(std::string_view bytes) {
@@ -55,20 +40,16 @@ void ReplacementFile::commit() {
     if (closed != 0) {
         fail("Cannot write", errno ? errno : EIO);
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary_, target_, ec);
-    if (ec) {
-        fail("Cannot replace", ec.value());
+    if (const std::error_code error = place_.rename_into_place()) {
+        fail("Cannot replace", error.value());
     }
-    committed_ = true;
 }
 
 void ReplacementFile::fail(const char* what, int error) {
     // The temporary file goes at once, so a caller that goes on leaves nothing behind.
     file_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-    throw std::runtime_error(std::string(what) + " " + target_.string() + ": " +
+    place_.discard();
+    throw std::runtime_error(std::string(what) + " " + place_.target().string() + ": " +
                              std::system_category().message(error));
 }
 

@@ -5,11 +5,12 @@
 #include <memory>
 #include <string_view>
 
+#include "harvest/replacing_file.h"
+
 namespace harvest {
 
-// A file written under a temporary name beside its target and renamed over the target by
-// commit(), so an existing file stays whole when writing fails. Without commit() the
-// temporary file is removed. Failures throw std::runtime_error naming the target.
+// A ReplacingFile that is written through this object: renamed over its target by commit(),
+// removed without it. Failures throw std::runtime_error naming the target.
 class ReplacementFile {
   public:
     explicit ReplacementFile(std::filesystem::path target);
@@ -24,10 +25,8 @@ class ReplacementFile {
   private:
     [[noreturn]] void fail(const char* what, int error);
 
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    ReplacingFile place_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
-    bool committed_ = false;
 };
 
 }  // namespace harvest

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <utility>
 
 namespace harvest {
@@ -18,18 +17,26 @@ ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(t
 
 ReplacingFile::~ReplacingFile() {
     if (!committed_) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
+        discard();
     }
 }
 
-void ReplacingFile::commit() {
+std::error_code ReplacingFile::rename_into_place() {
     std::error_code error;
     std::filesystem::rename(temporary_, target_, error);
-    if (error) {
+    committed_ = !error;
+    return error;
+}
+
+void ReplacingFile::commit() {
+    if (const std::error_code error = rename_into_place()) {
         throw std::runtime_error("cannot rename the finished file into place: " + error.message());
     }
-    committed_ = true;
+}
+
+void ReplacingFile::discard() {
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
 }
 
 }  // namespace harvest

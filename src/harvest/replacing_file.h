@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 namespace harvest {
 
@@ -13,9 +14,14 @@ class ReplacingFile {
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
+    const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& temporary() const { return temporary_; }
     // Renames the temporary file over the target; throws std::runtime_error with the reason.
     void commit();
+    // The same, answering the system's error instead of throwing it.
+    std::error_code rename_into_place();
+    // Removes the temporary file now.
+    void discard();
 
   private:
     std::filesystem::path target_;
