@@ -15,9 +15,18 @@
 
 namespace {
 
+// Qt's notice that it chose its own runtime folder (XDG_RUNTIME_DIR unset, as under
+// Xvfb or su) is no fault of the run: it is logged, but not as a warning.
+bool is_expected_notice(const QString& text) {
+    return text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
 // Qt's own messages become log records too, so standard error holds one format only.
 void log_qt_message(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
     const std::string message = text.toStdString();
+    if (type == QtWarningMsg && is_expected_notice(text)) {
+        type = QtInfoMsg;
+    }
     switch (type) {
         case QtDebugMsg:
             spdlog::debug("Qt: {}", message);
