@@ -10,7 +10,7 @@ packages=(
   libgraphicsmagick++1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium chromium-driver libjs-jquery libjs-jquery-ui
-  xvfb xdotool x11-utils libx11-dev fonts-dejavu-core
+  xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fonts-liberation2
   curl procps python3 jq
 )
 

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 #include <QApplication>
+#include <QFont>
 #include <QWidget>
 
 #include <cstdlib>
@@ -46,6 +47,12 @@ void log_qt_message(QtMsgType type, const QMessageLogContext& /*context*/, const
     }
 }
 
+// The window's positions were drawn for Helvetica, which Debian does not ship; Liberation
+// Sans (fonts-liberation2) has the same character widths. A real Helvetica still wins.
+void use_metric_compatible_helvetica() {
+    QFont::insertSubstitution(QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"));
+}
+
 }  // namespace
 
 EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
@@ -58,6 +65,8 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
         owned_application_ = std::make_unique<QApplication>(argc, argv);
     }
     application = qobject_cast<QApplication*>(QApplication::instance());
+    QGuiApplication::setDesktopFileName(QStringLiteral("ewaybill"));
+    use_metric_compatible_helvetica();
 
     set_driver(nullptr);
     is_quit = false;
