@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium chromium-driver libjs-jquery libjs-jquery-ui
   xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fonts-liberation2
-  curl procps python3 jq
+  curl procps python3 jq desktop-file-utils
 )
 
 missing=()
