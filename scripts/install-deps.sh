@@ -10,9 +10,9 @@ packages=(
   libgraphicsmagick++1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
   chromium chromium-driver libjs-jquery libjs-jquery-ui
-  xvfb xdotool x11-utils libx11-dev fonts-dejavu-core
+  xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fonts-liberation2
   libxlsxwriter-dev python3-openpyxl
-  curl procps python3 jq
+  curl procps python3 jq desktop-file-utils
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 #include <QApplication>
+#include <QFont>
 #include <QWidget>
 
 #include <cstdlib>
@@ -18,9 +19,18 @@
 
 namespace {
 
+// Qt's notice that it chose its own runtime folder (XDG_RUNTIME_DIR unset, as under
+// Xvfb or su) is no fault of the run: it is logged, but not as a warning.
+bool is_expected_notice(const QString& text) {
+    return text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
 // Qt's own messages become log records too, so standard error holds one format only.
 void log_qt_message(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
     const std::string message = text.toStdString();
+    if (type == QtWarningMsg && is_expected_notice(text)) {
+        type = QtInfoMsg;
+    }
     switch (type) {
         case QtDebugMsg:
             spdlog::debug("Qt: {}", message);
@@ -40,6 +50,12 @@ void log_qt_message(QtMsgType type, const QMessageLogContext& /*context*/, const
     }
 }
 
+// The window's positions were drawn for Helvetica, which Debian does not ship; Liberation
+// Sans (fonts-liberation2) has the same character widths. A real Helvetica still wins.
+void use_metric_compatible_helvetica() {
+    QFont::insertSubstitution(QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"));
+}
+
 }  // namespace
 
 EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
@@ -55,6 +71,8 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
         owned_application_ = std::make_unique<QApplication>(argc, argv);
     }
     application = qobject_cast<QApplication*>(QApplication::instance());
+    QGuiApplication::setDesktopFileName(QStringLiteral("ewaybill"));
+    use_metric_compatible_helvetica();
 
     set_driver(nullptr);
     is_quit = false;

@@ -68,10 +68,19 @@ class EWaybillGUI {
     void start_processing_thread();
     void safe_after(int delay_ms, std::function<void()> fn);
     void updateStatus(const std::string& text);
+    // For a stop that leaves the window open and waits for the person: posts the status
+    // and raises the window, so it is not left behind the browser.
+    void updateStatusAndRaise(const std::string& text);
     void updateProgressBar(int value);
     void close_window();
+    // GUI thread: the status line's new text; the line widens (rightwards, inside the
+    // window) for a text longer than its usual width.
+    void show_status_text(const std::string& text);
     void set_idle_layout();
     void set_panel_layout();
+    // Puts the window above the others and asks for the focus, once (it does not stay on
+    // top). GUI thread: the panels, the error dialog and updateStatusAndRaise call it.
+    void raise_window();
     // Shows the modal error dialog on the GUI thread; a worker waits until it is dismissed.
     void show_error_dialog(const std::string& title, const std::string& text);
 

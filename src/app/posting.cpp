@@ -1,6 +1,5 @@
 #include <spdlog/spdlog.h>
 #include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -33,13 +32,16 @@ void EWaybillGUI::safe_after(int /*delay_ms*/, std::function<void()> fn) {
 
 void EWaybillGUI::updateStatus(const std::string& text) {
     safe_after(0, [this, text] {
-        if (processingLabel != nullptr) {
-            processingLabel->setText(QString::fromStdString(text));
-        }
+        show_status_text(text);
         if (options_.on_status) {
             options_.on_status(text);
         }
     });
+}
+
+void EWaybillGUI::updateStatusAndRaise(const std::string& text) {
+    updateStatus(text);
+    safe_after(0, [this] { raise_window(); });
 }
 
 void EWaybillGUI::updateProgressBar(int value) {
@@ -58,8 +60,11 @@ void EWaybillGUI::show_error_dialog(const std::string& title, const std::string&
         options_.show_error(title, text);
         return;
     }
-    auto show = [title, text] {
-        QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    auto show = [this, title, text] {
+        // Over the raised window when there is one; the run-file dialogs come before it.
+        raise_window();
+        QMessageBox::critical(mainwindow, QString::fromStdString(title),
+                              QString::fromStdString(text));
     };
     if (application == nullptr || QThread::currentThread() == application->thread()) {
         show();

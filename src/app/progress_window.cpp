@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -5,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -49,12 +51,14 @@ void EWaybillGUI::build_window() {
     mainwindow->setFixedSize(app::window_width, app::window_height);
 
     progressBar = new QProgressBar(mainwindow);
+    progressBar->setObjectName("progressBar");
     progressBar->setOrientation(Qt::Horizontal);
     progressBar->setRange(0, 100);
     progressBar->setTextVisible(false);
     progressBar->setValue(0);
 
     processingLabel = new QLabel(QStringLiteral("Initializing..."), mainwindow);
+    processingLabel->setObjectName("processingLabel");
     paint_background(processingLabel);
     processingLabel->setAlignment(Qt::AlignCenter);
     processingLabel->setFont(QFont(QStringLiteral("Helvetica"), 11));
@@ -62,6 +66,17 @@ void EWaybillGUI::build_window() {
 
     set_idle_layout();
     mainwindow->show();
+}
+
+void EWaybillGUI::raise_window() {
+    if (mainwindow == nullptr) {
+        return;
+    }
+    mainwindow->setWindowState(mainwindow->windowState() & ~Qt::WindowMinimized);
+    mainwindow->raise();
+    mainwindow->activateWindow();
+    // A window manager that keeps the focus where it is shows the window as wanting attention.
+    QApplication::alert(mainwindow);
 }
 
 void EWaybillGUI::set_window_position() {
@@ -74,13 +89,28 @@ void EWaybillGUI::set_window_position() {
 
 namespace {
 
+// The usual width, or the text's own width up to the window's right edge: a long status
+// ("Download finished with errors: ...") is shown whole instead of cut at both ends.
+QSize status_label_size(const QLabel& label, int x) {
+    const QSize text = label.sizeHint();
+    return {std::clamp(text.width(), app::status_width, app::window_width - x), text.height()};
+}
+
 void place(const app::Layout& layout, QProgressBar* bar, QLabel* label) {
     bar->setGeometry(layout.bar.x, layout.bar.y, app::status_width, bar->sizeHint().height());
-    label->setGeometry(layout.label.x, layout.label.y, app::status_width,
-                       label->sizeHint().height());
+    label->setGeometry(
+        QRect(QPoint(layout.label.x, layout.label.y), status_label_size(*label, layout.label.x)));
 }
 
 }  // namespace
+
+void EWaybillGUI::show_status_text(const std::string& text) {
+    if (processingLabel == nullptr) {
+        return;
+    }
+    processingLabel->setText(QString::fromStdString(text));
+    processingLabel->resize(status_label_size(*processingLabel, processingLabel->x()));
+}
 
 void EWaybillGUI::set_idle_layout() {
     place(app::idle_layout, progressBar, processingLabel);

@@ -61,7 +61,7 @@ void EWaybillGUI::load_credentials() {
 
 bool EWaybillGUI::check_run_dates() {
     if (!harvest::parse_date_text(from_date_str) || !harvest::parse_date_text(to_date_str)) {
-        updateStatus("Invalid Date Format in login3.txt! Use DD/MM/YYYY");
+        updateStatusAndRaise("Invalid Date Format in login3.txt! Use DD/MM/YYYY");
         return false;
     }
     return true;

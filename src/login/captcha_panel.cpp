@@ -57,6 +57,7 @@ void EWaybillGUI::show_captcha_ui(const QImage& tk_image) {
     QObject::connect(captchaInput, &QLineEdit::returnPressed, captchaInput, submit);
 
     updateStatus("Please enter the captcha...");
+    raise_window();
 }
 
 void EWaybillGUI::_update_captcha_image() {

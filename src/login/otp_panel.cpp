@@ -35,6 +35,7 @@ void EWaybillGUI::show_otp_ui() {
     QObject::connect(otpInput, &QLineEdit::returnPressed, otpInput, submit);
 
     updateStatus("OTP has been sent. Please enter it to continue.");
+    raise_window();
 }
 
 void EWaybillGUI::clear_otp_ui() {

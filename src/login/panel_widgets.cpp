@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 
 namespace login {
@@ -50,6 +51,19 @@ int entry_width_for_chars(const QLineEdit& entry, int chars) {
     return entry.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text_area, &entry).width();
 }
 
+int button_width_for_text(const QPushButton& button) {
+    const QSize text_size = button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
+    // An option without text: the style adds its padding around the text but not its
+    // minimum width for buttons with text (80 px in Fusion), which would make Refresh
+    // overlap Submit.
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect.setSize(text_size);
+    return button.style()
+        ->sizeFromContents(QStyle::CT_PushButton, &option, text_size, &button)
+        .width();
+}
+
 QLineEdit* make_panel_entry(QWidget* window, const char* object_name, int point_size,
                             int width_chars) {
     auto* entry = new QLineEdit(window);
@@ -67,7 +81,7 @@ QPushButton* make_panel_button(QWidget* window, const char* object_name, const Q
     auto* button = new QPushButton(text, window);
     button->setObjectName(object_name);
     button->setFont(panel_font(point_size));
-    button->adjustSize();
+    button->resize(button_width_for_text(*button), button->sizeHint().height());
     return button;
 }
 

@@ -23,6 +23,9 @@ QLineEdit* make_panel_entry(QWidget* window, const char* object_name, int point_
 QPushButton* make_panel_button(QWidget* window, const char* object_name, const QString& text,
                                int point_size);
 
+// The width of a button that holds its text with the style's padding, and no more.
+int button_width_for_text(const QPushButton& button);
+
 // The whole width of an entry whose text area holds `chars` average characters.
 int entry_width_for_chars(const QLineEdit& entry, int chars);
 

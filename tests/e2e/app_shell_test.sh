@@ -44,7 +44,8 @@ blank_run_file)
 invalid_dates)
     mkdir -p "$home/Orvane"
     printf 'outward,someone,S3cretPw,31/04/2024,01/05/2024\n' >"$run_file"
-    start_program
+    # Unset as under Xvfb as root: Qt's own runtime folder is no warning.
+    start_program -u XDG_RUNTIME_DIR
     find_program_window outward
     check_record "[INFO] - Loaded from login3.txt: Module=outward, User=someone"
     # The flow stops at the date check: the window stays until it is closed.
@@ -56,6 +57,7 @@ invalid_dates)
     close_window "$window"
     wait_for_exit 30 0
     check_password_not_logged S3cretPw
+    check_no_record "[WARNING]"
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -3,6 +3,8 @@
 //   close WINDOW_ID                 the close request a window manager's close button sends
 //   probe WINDOW_ID X Y WIDTH HEIGHT  how many pixels of the rectangle differ from the
 //                                   window's light blue, then a hash of the rectangle
+//   stack                           the shown top-level windows, one id a line, bottom
+//                                   first: the root's children come in stacking order
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -14,8 +16,10 @@
 namespace {
 
 int usage(const char* self) {
-    std::fprintf(stderr, "usage: %s close WINDOW_ID\n       %s probe WINDOW_ID X Y WIDTH HEIGHT\n",
-                 self, self);
+    std::fprintf(stderr,
+                 "usage: %s close WINDOW_ID\n       %s probe WINDOW_ID X Y WIDTH HEIGHT\n"
+                 "       %s stack\n",
+                 self, self, self);
     return 2;
 }
 
@@ -60,16 +64,39 @@ int probe_window(Display* display, Window window, char** rectangle) {
     return 0;
 }
 
+int print_stack(Display* display) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+        std::fprintf(stderr, "cannot read the window tree\n");
+        return 1;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            std::printf("%lu\n", children[i]);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
+    if (argc < 2) {
         return usage(argv[0]);
     }
     const std::string_view command = argv[1];
     const bool closing = command == "close" && argc == 3;
     const bool probing = command == "probe" && argc == 7;
-    if (!closing && !probing) {
+    const bool stacking = command == "stack" && argc == 2;
+    if (!closing && !probing && !stacking) {
         return usage(argv[0]);
     }
     Display* display = XOpenDisplay(nullptr);
@@ -77,9 +104,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open display\n");
         return 1;
     }
-    const Window window = std::strtoul(argv[2], nullptr, 0);
-    const int status =
-        closing ? close_window(display, window) : probe_window(display, window, argv + 3);
+    int status = 0;
+    if (stacking) {
+        status = print_stack(display);
+    } else {
+        const Window window = std::strtoul(argv[2], nullptr, 0);
+        status = closing ? close_window(display, window) : probe_window(display, window, argv + 3);
+    }
     XCloseDisplay(display);
     return status;
 }

@@ -8,7 +8,7 @@ target_link_libraries(unit_app PRIVATE app_core GTest::gtest_main)
 gtest_discover_tests(unit_app PROPERTIES LABELS unit)
 
 # The application object in-process, on Qt's off-screen platform.
-add_executable(widget_app app_widget_test.cpp qt_leak_suppressions.cpp)
+add_executable(widget_app app_widget_test.cpp fontconfig_leak.cpp)
 target_link_libraries(widget_app PRIVATE flow GTest::gtest)
 gtest_discover_tests(widget_app
     PROPERTIES LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 60)

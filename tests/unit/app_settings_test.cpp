@@ -201,4 +201,14 @@ TEST_F(DriverSearch, FindsOnPathWithEmptyEntriesAndNoPath) {
               (root_ / "bin" / "chromedriver").string());
 }
 
+// As packaged: the program in /usr/bin, Debian's chromium-driver beside it. No PATH
+// and no setting, so only the search from the program folder can find it.
+TEST(DriverSearchOnThisSystem, ProgramInUsrBinFindsDebiansDriver) {
+    ASSERT_TRUE(fs::exists("/usr/bin/chromedriver")) << "chromium-driver is not installed";
+    ASSERT_FALSE(fs::exists("/usr/chromedriver"));
+    const app::EnvLookup nothing = [](const std::string&) { return std::nullopt; };
+    EXPECT_EQ(app::find_chrome_driver(app::program_folder_of("/usr/bin/ewaybill"), nothing),
+              "/usr/bin/chromedriver");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -212,6 +214,62 @@ TEST_F(AppFixture, DateCheckPostsTheStatusOnlyForBadDates) {
     }
 }
 
+TEST_F(AppFixture, StopsThatWaitForThePersonBringTheWindowForward) {
+    write_run_file("outward,u,p,31/04/2024,01/05/2024");
+    ASSERT_EQ(build(), std::nullopt);
+    struct Case {
+        const char* stop;
+        std::function<void()> post;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"bad run dates", [&] { EXPECT_FALSE(gui_->check_run_dates()); },
+         "Invalid Date Format in login3.txt! Use DD/MM/YYYY"},
+        {"any other stop", [&] { gui_->updateStatusAndRaise("Loading page failed!"); },
+         "Loading page failed!"},
+    };
+    QWidget browser;  // stands for the browser's window, which took the focus meanwhile
+    browser.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        browser.activateWindow();
+        gui_->mainwindow->showMinimized();
+        run_posts();
+        ASSERT_EQ(QApplication::activeWindow(), &browser);
+
+        // Posted from the flow's thread, as a flow step does.
+        std::thread worker(c.post);
+        worker.join();
+        run_posts();
+        EXPECT_EQ(gui_->processingLabel->text().toStdString(), c.status);
+        EXPECT_EQ(QApplication::activeWindow(), gui_->mainwindow);
+        EXPECT_FALSE(gui_->mainwindow->isMinimized());
+        EXPECT_FALSE(gui_->mainwindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+}
+
+TEST_F(AppFixture, QtMessagesBecomeRecordsAndOnlyTheRuntimeFolderNoticeIsNoWarning) {
+    write_run_file("outward");
+    ASSERT_EQ(build(), std::nullopt);
+    LogCapture log;
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
+    qWarning("QStandardPaths: wrong permissions on runtime directory /tmp, 0777 instead of 0700");
+    qWarning("qt.qpa.xcb: could not connect to display");
+    qCritical("Cannot load library");
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[INFO] - Qt: QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "
+                        "'/tmp/runtime-root'\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[WARNING] - Qt: QStandardPaths: wrong permissions on runtime directory"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[WARNING] - Qt: qt.qpa.xcb: could not connect to display\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[ERROR] - Qt: Cannot load library\n"), std::string::npos) << text;
+}
+
 // --- browser settings ---
 
 class BrowserSettings : public AppFixture {
@@ -341,6 +399,38 @@ TEST_F(AppFixture, StatusAndBarStandWhereEachLayoutPutsThem) {
     EXPECT_EQ(bar->value(), 40);
 }
 
+TEST_F(AppFixture, LongStatusWidensTheLineInsideTheWindow) {
+    write_run_file("outward");
+    ASSERT_EQ(build(), std::nullopt);
+    QLabel* label = gui_->processingLabel;
+    const std::string long_status =
+        "Download finished with errors: 12 date chunk(s) failed. See the log.";
+    const int text_width =
+        QFontMetrics(label->font()).horizontalAdvance(QString::fromStdString(long_status));
+    ASSERT_GT(text_width, 420);  // wider than the line's usual width
+
+    const auto check = [&](const std::string& status, QPoint at, int width) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(label->pos(), at);
+        EXPECT_EQ(label->width(), width);
+        EXPECT_LE(label->geometry().right(), gui_->mainwindow->width() - 1);
+    };
+    gui_->updateStatus(long_status);
+    run_posts();
+    check(long_status, {90, 45}, text_width);
+    gui_->set_panel_layout();
+    check(long_status, {90, 185}, text_width);
+
+    gui_->updateStatus("Submitting OTP...");
+    run_posts();
+    check("short", {90, 185}, 420);
+
+    // Longer than the window allows: as wide as the window's inside lets it be.
+    gui_->updateStatus("Login failed: " + std::string(120, 'W'));
+    run_posts();
+    check("too long", {90, 185}, 600 - 90);
+}
+
 // --- posting and shutdown ---
 
 TEST_F(AppFixture, PostsFromManyThreadsRunOnTheGuiThreadInPostingOrder) {
@@ -426,9 +516,16 @@ TEST_F(AppFixture, ErrorDialogFromAWorkerWaitsUntilDismissed) {
     o.show_error = nullptr;
     gui_ = std::make_unique<EWaybillGUI>(argc_, argv_, std::move(o));
 
+    QWidget browser;  // over the window when the dialog comes
+    browser.show();
+    browser.activateWindow();
+    gui_->mainwindow->showMinimized();
+
     std::atomic<bool> returned{false};
     QString title, text;
     bool returned_while_open = true;
+    QWidget* owner = nullptr;
+    bool window_minimized = true;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -438,6 +535,8 @@ TEST_F(AppFixture, ErrorDialogFromAWorkerWaitsUntilDismissed) {
         title = box->windowTitle();
         text = box->text();
         returned_while_open = returned;
+        owner = box->parentWidget();
+        window_minimized = gui_->mainwindow->isMinimized();
         box->accept();
     });
     poll.start(10);
@@ -454,6 +553,9 @@ TEST_F(AppFixture, ErrorDialogFromAWorkerWaitsUntilDismissed) {
     EXPECT_FALSE(returned_while_open);
     EXPECT_EQ(title.toStdString(), "Error");
     EXPECT_EQ(text.toStdString(), "Chrome could not start");
+    // It stands over the progress window, brought back from behind the others.
+    EXPECT_EQ(owner, gui_->mainwindow);
+    EXPECT_FALSE(window_minimized);
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include <chrono>
@@ -165,9 +169,13 @@ void expect_placements(QWidget* window, const std::vector<Placement>& table) {
             EXPECT_TRUE(widget->autoFillBackground());
             EXPECT_EQ(widget->palette().color(QPalette::Window), QColor("#ADD8E6"));
         }
-        // Nothing is cut off: each widget gets at least the size it asks for.
-        EXPECT_GE(widget->width(), widget->minimumSizeHint().width());
+        // Nothing is cut off: each widget gets at least the height it asks for, and the
+        // width its text needs (see PanelTextsFitAndNothingOverlaps). Buttons are narrower
+        // than the style's minimum width on purpose: that minimum made Refresh cover Submit.
         EXPECT_GE(widget->height(), widget->minimumSizeHint().height());
+        if (qobject_cast<QPushButton*>(widget) == nullptr) {
+            EXPECT_GE(widget->width(), widget->minimumSizeHint().width());
+        }
     }
 }
 
@@ -199,6 +207,126 @@ TEST_F(LoginPanelTest, CaptchaPanelStandsWhereItBelongsWithFocusInTheEntry) {
     EXPECT_EQ(gui_->mainwindow->focusWidget(), gui_->captchaInput.data());
     EXPECT_EQ(status(), "Please enter the captcha...");
     expect_panel_layout();
+}
+
+// Where a widget draws its text, as its style lays it out.
+QRect text_area(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+    if (const auto* entry = qobject_cast<const QLineEdit*>(widget)) {
+        QStyleOptionFrame option;
+        option.initFrom(entry);
+        option.lineWidth =
+            entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, entry);
+        const QRect contents =
+            entry->style()->subElementRect(QStyle::SE_LineEditContents, &option, entry);
+        // QLineEdit keeps 2 pixels left and right and 1 above and below its text.
+        return contents.marginsRemoved(entry->textMargins()).adjusted(2, 1, -2, -1);
+    }
+    return widget->contentsRect();
+}
+
+// A text widget and the width of what it must show: its own text, or for an entry
+// what the person types into it.
+struct TextNeed {
+    const char* name;
+    std::function<int(const QFontMetrics&)> typed;  // empty: the widget's own text
+};
+
+TEST_F(LoginPanelTest, PanelTextsFitAndNothingOverlaps) {
+    struct Case {
+        const char* panel;
+        std::function<void()> show;
+        std::vector<TextNeed> texts;
+        std::size_t widgets_on_window;  // the panel's, the status line and the bar
+    };
+    const Case cases[] = {
+        {"captcha",
+         [&] { gui_->show_captcha_ui(solid(200, 60, Qt::gray)); },
+         {{"centerTitle", {}},
+          {"captchaInput", [](const QFontMetrics& m) { return m.averageCharWidth() * 15; }},
+          {"refreshButton", {}},
+          {"submitButton", {}}},
+         7},
+        {"otp",
+         [&] { gui_->show_otp_ui(); },
+         {{"centerTitle", {}},
+          {"otpInput", [](const QFontMetrics& m) { return m.horizontalAdvance("000000"); }},
+          {"submitButton", {}}},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        c.show();
+        run_posts();
+        for (const TextNeed& need : c.texts) {
+            SCOPED_TRACE(need.name);
+            QWidget* widget = child(need.name);
+            ASSERT_NE(widget, nullptr);
+            // Helvetica stands in as a face with its character widths, not Debian's wider default.
+            EXPECT_EQ(QFontInfo(widget->font()).family().toStdString(), "Liberation Sans");
+            const QFontMetrics metrics(widget->font());
+            const int width =
+                need.typed ? need.typed(metrics)
+                           : metrics.horizontalAdvance(QString::fromStdString(widget_text(widget)));
+            const QRect area = text_area(widget);
+            EXPECT_LE(width, area.width()) << "in " << widget->width() << " px";
+            EXPECT_LE(metrics.height(), area.height()) << "in " << widget->height() << " px";
+        }
+        // Every widget on the window, the status line and the bar included.
+        std::vector<QWidget*> shown;
+        for (QWidget* widget :
+             gui_->mainwindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (widget->isVisible()) {
+                shown.push_back(widget);
+            }
+        }
+        EXPECT_EQ(shown.size(), c.widgets_on_window);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(gui_->mainwindow->rect().contains(shown[i]->geometry()))
+                << shown[i]->objectName().toStdString();
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->objectName().toStdString() << " and "
+                    << shown[j]->objectName().toStdString();
+            }
+        }
+        gui_->clear_captcha_ui();
+        gui_->clear_otp_ui();
+    }
+}
+
+// The browser's window stands for any other window that took the focus meanwhile.
+TEST_F(LoginPanelTest, EachPanelBringsTheWindowForwardOnce) {
+    struct Case {
+        const char* panel;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"captcha", [&] { gui_->show_captcha_ui(solid(200, 60, Qt::gray)); }},
+        {"otp", [&] { gui_->show_otp_ui(); }},
+    };
+    QWidget browser;
+    browser.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        browser.activateWindow();
+        gui_->mainwindow->showMinimized();
+        run_posts();
+        ASSERT_EQ(QApplication::activeWindow(), &browser);
+
+        c.show();
+        run_posts();
+        EXPECT_EQ(QApplication::activeWindow(), gui_->mainwindow);
+        EXPECT_FALSE(gui_->mainwindow->isMinimized());
+        EXPECT_FALSE(gui_->mainwindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        gui_->clear_captcha_ui();
+        gui_->clear_otp_ui();
+    }
 }
 
 TEST_F(LoginPanelTest, CaptchaPictureIsAnchoredAtItsTopCentre) {
