@@ -118,7 +118,12 @@ Lines FlowFixture::records() const {
     for (std::string line; std::getline(in, line);) {
         // "[2024-04-30 10:15:02,123] [INFO] - text": drop the time stamp.
         const auto level = line.find("] [");
-        lines.push_back(home_text(level == std::string::npos ? line : line.substr(level + 2)));
+        const std::string record = level == std::string::npos ? line : line.substr(level + 2);
+        // The toolkit's own notices (the off-screen platform cannot raise a window) are
+        // not the flow's.
+        if (record.find("] - Qt: ") == std::string::npos) {
+            lines.push_back(home_text(record));
+        }
     }
     return lines;
 }
