@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one of them, seeded from tests/data.
-#   fuzz/run.sh TARGET [SECONDS]   runs fuzz_TARGET (default 600 s); TARGET is export_reader,
-#                                  csv_round_trip or app_settings
+#   fuzz/run.sh TARGET [SECONDS [LIBFUZZER_OPTION...]]
+#                                  runs fuzz_TARGET (default 600 s); TARGET is export_reader,
+#                                  csv_round_trip or app_settings. Inputs may reach 1 MB; libFuzzer
+#                                  lets them grow slowly, and -len_control=0 lets them grow at once.
 #   fuzz/run.sh build              only builds the targets and their seed corpora
 # Each run grows build/fuzz/corpus/TARGET and writes what it finds (crashes, leaks, timeouts)
 # to build/fuzz/findings/TARGET/; its log is build/fuzz/TARGET.log. Run one target at a time:
@@ -47,5 +49,5 @@ corpus="$build/corpus/$target"
 findings="$build/findings/$target"
 mkdir -p "$corpus" "$findings"
 "$build/fuzz/fuzz_$target" -max_len=1048576 -max_total_time="$seconds" -timeout=60 \
-  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" \
+  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "${@:3}" \
   "$corpus" "$seeds/$target" 2>&1 | tee "$build/$target.log"
