@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "harvest/harvest_progress.h"
+#include "harvest/harvest_store.h"
 #include "harvest/table_result.h"
 #include "login/flow_lock.h"
 
@@ -108,6 +110,15 @@ class EWaybillGUI {
     void run_report_download();
     void navigate_to_page(const std::string& direction);
     harvest::TableResult extract_table_data(const std::string& start_dt, const std::string& end_dt);
+    // Fetches the chunks that failed their attempts again, in the same browser session, and
+    // writes the files again (src/harvest/retry.cpp). Runs on the press's thread.
+    void retry_failed_chunks();
+    // GUI thread: the "Retry failed chunks" button under the error status (retry_panel.cpp).
+    void show_retry_ui();
+    void clear_retry_ui();
+    // At shutdown, on the GUI thread: the rows of a harvest or retry that had not finished
+    // go to partial files, never over the complete ones (src/harvest/partial_files.cpp).
+    void keep_unfinished_rows();
 
     // The session in use; copied out under a short lock so close_window can end it
     // from the GUI thread while a worker holds its own reference.
@@ -149,6 +160,7 @@ class EWaybillGUI {
     QPointer<QPushButton> refreshButton;
     QPointer<QPushButton> submitButton;
     QPointer<QLineEdit> otpInput;
+    QPointer<QPushButton> retryButton;
     QImage _captcha_tk;
     std::mutex captcha_image_mutex;
 
@@ -156,6 +168,26 @@ class EWaybillGUI {
     login::FlowLock flow_lock;
 
   private:
+    // Where the harvest stands: fetching chunks (an end now leaves partial files), saving
+    // its CSV files, or done with them.
+    enum class HarvestPhase { none, fetching, saving, saved };
+
+    // Each family's chunks in turn on its report page; false once the harvest must stop.
+    bool fetch_family_chunks(std::size_t family, const std::vector<std::size_t>& chunks,
+                             harvest::HarvestProgress& progress);
+    // Writes the files of the fetched rows and shows how the harvest ended.
+    void finish_harvest();
+    void show_harvest_end(bool workbook_failed);
+    bool harvest_stopped() const { return is_quit || browser_lost_; }
+
+    // The harvest's rows, filled by the worker and read at shutdown by the GUI thread.
+    mutable std::mutex harvest_mutex_;
+    harvest::HarvestStore harvest_store_;
+    std::atomic<HarvestPhase> harvest_phase_{HarvestPhase::none};
+    // Set with the shutdown that an unreachable browser posts.
+    std::atomic<bool> browser_lost_{false};
+    std::atomic<bool> retry_running_{false};
+
     LaunchOptions options_;
     std::shared_ptr<portal::Pauser> pauser_;
     std::shared_ptr<portal::BrowserLauncher> launcher_;

@@ -12,6 +12,8 @@ void EWaybillGUI::close_window() {
     if (is_quit.exchange(true)) {
         return;
     }
+    // Before the browser goes: what an unfinished harvest fetched is kept on disk.
+    keep_unfinished_rows();
     if (const std::shared_ptr<webdriver::Browser> current = session()) {
         try {
             current->quit();

@@ -72,13 +72,15 @@ char* put_quoted(char* out, std::string_view cell) {
     return out;
 }
 
-void write_table(CsvWriter& writer, RowView header, const TableRows& rows) {
+void write_table(CsvWriter& writer, RowView header, std::span<const TableRows* const> parts) {
     writer.write_preamble();
     if (!header.empty()) {
         writer.write_row(header);
     }
-    for (const RowView row : rows) {
-        writer.write_row(row);
+    for (const TableRows* rows : parts) {
+        for (const RowView row : *rows) {
+            writer.write_row(row);
+        }
     }
     writer.flush();
 }
@@ -144,7 +146,8 @@ void write_csv(std::ostream& out, RowView header, const TableRows& rows) {
     CsvWriter writer([&out](std::string_view bytes) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     });
-    write_table(writer, header, rows);
+    const TableRows* parts[] = {&rows};
+    write_table(writer, header, parts);
 }
 
 std::string csv_file_name(const std::string& direction) {
@@ -152,9 +155,15 @@ std::string csv_file_name(const std::string& direction) {
 }
 
 void write_csv_file(const std::filesystem::path& path, RowView header, const TableRows& rows) {
+    const TableRows* parts[] = {&rows};
+    write_csv_file(path, header, parts);
+}
+
+void write_csv_file(const std::filesystem::path& path, RowView header,
+                    std::span<const TableRows* const> parts) {
     ReplacementFile file(path);
     CsvWriter writer([&file](std::string_view bytes) { file.write(bytes); });
-    write_table(writer, header, rows);
+    write_table(writer, header, parts);
     file.commit();
 }
 

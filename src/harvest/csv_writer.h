@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,8 @@ std::string csv_file_name(const std::string& direction);
 // Writes a temporary file beside the target and renames it over the target, so an existing
 // file stays whole when writing fails. Throws std::runtime_error on failure.
 void write_csv_file(const std::filesystem::path& path, RowView header, const TableRows& rows);
+// The same for rows held in several tables, written one table after the other.
+void write_csv_file(const std::filesystem::path& path, RowView header,
+                    std::span<const TableRows* const> parts);
 
 }  // namespace harvest

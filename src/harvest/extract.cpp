@@ -60,7 +60,10 @@ fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
 TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
                                             const std::string& end_dt) {
     const harvest::DownloadFolders folders{output_dir, platform::home_folder() / "Downloads"};
-    auto shut_down = [this] { safe_after(0, [this] { close_window(); }); };
+    auto shut_down = [this] {
+        browser_lost_ = true;
+        safe_after(0, [this] { close_window(); });
+    };
 
     for (int n = 1; n <= harvest::attempts_per_chunk; ++n) {
         const auto driver = session();

@@ -1,15 +1,14 @@
 #include <spdlog/spdlog.h>
 
 #include <exception>
+#include <mutex>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "app/ewaybill_gui.h"
-#include "harvest/chunk_failures.h"
-#include "harvest/csv_writer.h"
 #include "harvest/date_chunks.h"
 #include "harvest/families.h"
-#include "harvest/family_merge.h"
 #include "harvest/harvest_progress.h"
 #include "platform/ascii_case.h"
 
@@ -20,67 +19,67 @@ void EWaybillGUI::run_report_download() {
     try {
         chunks = harvest::get_date_chunks(from_date_str, to_date_str);
     } catch (const std::exception&) {
-        updateStatus("Error parsing date range!");
+        updateStatusAndRaise("Error parsing date range!");
         return;
     }
-    const std::vector<std::string> families =
+    std::vector<std::string> families =
         harvest::choose_families(module_name, username, password, from_date_str, to_date_str);
-    std::vector<harvest::FamilyMerge> merged(families.size());
     harvest::HarvestProgress progress(families.size(), chunks.size());
-    harvest::ChunkFailures failures;
-    const std::size_t n = chunks.size();
-
-    for (std::size_t f = 0; f < families.size(); ++f) {
-        const std::string& direction = families[f];
-        if (is_quit) {
+    std::vector<std::size_t> every_chunk(chunks.size());
+    std::iota(every_chunk.begin(), every_chunk.end(), std::size_t{0});
+    {
+        std::lock_guard lock(harvest_mutex_);
+        harvest_store_ = harvest::HarvestStore(std::move(families), std::move(chunks));
+        harvest_phase_ = HarvestPhase::fetching;
+    }
+    for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
+        if (!fetch_family_chunks(f, every_chunk, progress)) {
             return;
         }
-        navigate_to_page(direction);
-        for (std::size_t i = 0; i < n; ++i) {
-            // Once shutdown has begun the browser is gone; the process is ending.
-            if (is_quit) {
-                return;
-            }
-            const harvest::DateChunk& chunk = chunks[i];
-            updateStatus(fmt::format("Processing {} ({}/{}): {} to {}...",
-                                     platform::ascii_upper(direction), i + 1, n, chunk.start,
-                                     chunk.end));
-            try {
-                harvest::TableResult result = extract_table_data(chunk.start, chunk.end);
-                if (result.is_no_record()) {
-                    // A quiet chunk says nothing about the next one: go on with it on this page.
-                    spdlog::info("No records found for {} in chunk {} to {}.", direction,
-                                 chunk.start, chunk.end);
-                } else if (result.is_failed()) {
-                    failures.add(direction, chunk.start, chunk.end);
-                } else {
-                    merged[f].add(std::move(result));
-                }
-            } catch (const std::exception& error) {
-                spdlog::error("{} extraction error: {}", direction, error.what());
-                failures.add(direction, chunk.start, chunk.end);
-            }
-            progress.advance();
-            updateProgressBar(progress.bar_value());
-        }
     }
+    finish_harvest();
+}
 
-    for (std::size_t f = 0; f < families.size(); ++f) {
-        if (!merged[f].has_rows()) {
-            continue;
+bool EWaybillGUI::fetch_family_chunks(std::size_t family, const std::vector<std::size_t>& chunks,
+                                      harvest::HarvestProgress& progress) {
+    // Once shutdown has begun the browser is gone; the process is ending.
+    if (harvest_stopped()) {
+        return false;
+    }
+    const std::string& direction = harvest_store_.families()[family];
+    navigate_to_page(direction);
+    const std::size_t n = harvest_store_.chunks().size();
+    for (const std::size_t i : chunks) {
+        if (harvest_stopped()) {
+            return false;
         }
-        const auto path = output_dir / harvest::csv_file_name(families[f]);
-        harvest::write_csv_file(path, merged[f].header(), merged[f].rows());
-        spdlog::info("{} report saved: {}", families[f], path.string());
+        const harvest::DateChunk& chunk = harvest_store_.chunks()[i];
+        updateStatus(fmt::format("Processing {} ({}/{}): {} to {}...",
+                                 platform::ascii_upper(direction), i + 1, n, chunk.start,
+                                 chunk.end));
+        harvest::TableResult result;
+        try {
+            result = extract_table_data(chunk.start, chunk.end);
+        } catch (const std::exception& error) {
+            spdlog::error("{} extraction error: {}", direction, error.what());
+            result = harvest::TableResult::failed();
+        }
+        // What a lost browser answered is no answer, and once the window has closed its
+        // partial files are written: the chunk stays unfetched.
+        if (harvest_stopped()) {
+            return false;
+        }
+        if (result.is_no_record()) {
+            // A quiet chunk says nothing about the next one: go on with it on this page.
+            spdlog::info("No records found for {} in chunk {} to {}.", direction, chunk.start,
+                         chunk.end);
+        }
+        {
+            std::lock_guard lock(harvest_mutex_);
+            harvest_store_.answer({family, i}, std::move(result));
+        }
+        progress.advance();
+        updateProgressBar(progress.bar_value());
     }
-
-    if (!failures.empty()) {
-        spdlog::error("{}", failures.record());
-    }
-    updateProgressBar(100);
-    updateStatus(failures.final_status());
-    // With missing rows the window stays open until the user has read the status.
-    if (failures.empty()) {
-        safe_after(0, [this] { close_window(); });
-    }
+    return true;
 }

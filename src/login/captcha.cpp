@@ -38,7 +38,7 @@ void EWaybillGUI::start_flow_reenter() {
         portal::safe_fill(*driver, pauser(), password_field, password);
     } catch (const std::exception& e) {
         spdlog::error("Re-fill failed: {}", e.what());
-        updateStatus("Failed to reload login inputs.");
+        updateStatusAndRaise("Failed to reload login inputs.");
         return;
     }
     load_and_show_captcha();
@@ -55,7 +55,7 @@ void EWaybillGUI::load_and_show_captcha() {
         safe_after(0, [this, picture] { show_captcha_ui(picture); });
     } catch (const std::exception& e) {
         spdlog::error("Failed to load captcha image: {}", e.what());
-        updateStatus("Failed to get captcha from page.");
+        updateStatusAndRaise("Failed to get captcha from page.");
     }
 }
 
@@ -154,7 +154,8 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
             pause(3);
             start_flow_reenter();
         } catch (const std::exception&) {
-            // The flow stops here with the status above.
+            // The flow stops here with the status above, which the person must see.
+            safe_after(0, [this] { raise_window(); });
         }
     }
 }

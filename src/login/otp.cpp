@@ -69,7 +69,7 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
         start_flow();
     } catch (const std::exception& e) {
         spdlog::error("Error during OTP submission: {}", e.what());
-        updateStatus("Error during OTP submit.");
+        updateStatusAndRaise("Error during OTP submit.");
     }
 }
 

@@ -67,7 +67,7 @@ bool set_portal_addresses(EWaybillGUI& app) {
         return true;
     } catch (const portal::InvalidPortalAddress& error) {
         spdlog::error("{}", error.what());
-        app.updateStatus("Invalid portal address in config.env");
+        app.updateStatusAndRaise("Invalid portal address in config.env");
         return false;
     }
 }
@@ -148,7 +148,7 @@ void EWaybillGUI::start_flow() {
         }
     } catch (const std::exception& error) {
         spdlog::error("{}", error.what());
-        updateStatus("Chrome start failed!");
+        updateStatusAndRaise("Chrome start failed!");
         show_error_dialog("Error",
                           "Issue with Chrome Driver! Verify chromedriver version and path.");
         return;
@@ -159,6 +159,6 @@ void EWaybillGUI::start_flow() {
         start_flow_reenter();
     } catch (const std::exception& error) {
         spdlog::error("Navigation/Fill failed: {}", error.what());
-        updateStatus("Loading page failed!");
+        updateStatusAndRaise("Loading page failed!");
     }
 }

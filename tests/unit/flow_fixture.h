@@ -118,8 +118,10 @@ class FlowFixture : public testing::Test {
     std::vector<int> exits;
     Lines dialogs;
 
+  protected:
+    std::size_t log_start_ = 0;  // where the log stood once the object was built
+
   private:
-    std::size_t log_start_ = 0;
     std::string saved_home_;
     int argc_ = 1;
     char program_[32] = "/opt/ewaybill/bin/ewaybill";

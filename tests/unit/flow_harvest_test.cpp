@@ -4,6 +4,9 @@
 #include <fstream>
 #include <functional>
 
+#include <QPushButton>
+#include <QWidget>
+
 #include "flow_fixture.h"
 
 namespace flowtest {
@@ -290,11 +293,14 @@ TEST_F(HarvestEnds, EveryChunkFetchedWritesTheFileAndCloses) {
                                    {"Download Completed Successfully!"}}),
                   .records = {menu_first, export_clicked, downloaded, export_clicked, downloaded,
                               export_clicked, downloaded,
-                              "[INFO] - outward report saved: ~/Orvane/ewaybill_outward.csv"},
+                              "[INFO] - outward report saved: ~/Orvane/ewaybill_outward.csv",
+                              "[INFO] - outward workbook saved: ~/Orvane/ewaybill_outward.xlsx"},
                   .progress = {73, 86, 99, 100},
                   .pauses = cat({menu_walk, chunk_export, chunk_export, chunk_export}),
                   .exits = {0}});
     EXPECT_EQ(csv("outward"), csv_bytes(ScriptedPortal::header(), rows_of(*portal_, chunks)));
+    // A workbook is a zip archive.
+    EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.xlsx").substr(0, 2), "PK");
 }
 
 TEST_F(HarvestEnds, FailedChunkKeepsTheWindowOpenAndTheOtherRows) {
@@ -307,14 +313,50 @@ TEST_F(HarvestEnds, FailedChunkKeepsTheWindowOpenAndTheOtherRows) {
                    processing("OUTWARD", chunks),
                    {"Download finished with errors: 1 date chunk(s) failed. See the log."}}));
     EXPECT_EQ(trace.progress, (std::vector<int>{73, 86, 99, 100}));
-    ASSERT_GE(trace.records.size(), 2u);
-    EXPECT_EQ(trace.records.end()[-2],
-              "[INFO] - outward report saved: ~/Orvane/ewaybill_outward.csv");
-    EXPECT_EQ(trace.records.back(),
-              "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024");
+    ASSERT_GE(trace.records.size(), 3u);
+    EXPECT_EQ(Lines(trace.records.end() - 3, trace.records.end()),
+              (Lines{"[INFO] - outward report saved: ~/Orvane/ewaybill_outward.csv",
+                     "[INFO] - outward workbook saved: ~/Orvane/ewaybill_outward.xlsx",
+                     "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024"}));
     EXPECT_TRUE(trace.exits.empty());
     EXPECT_EQ(csv("outward"),
               csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0], chunks[2]})));
+    // The button that fetches the missing chunk again, with the keyboard focus.
+    ASSERT_NE(gui_->retryButton, nullptr);
+    EXPECT_EQ(gui_->retryButton->text(), "Retry failed chunks");
+    EXPECT_EQ(gui_->mainwindow->focusWidget(), gui_->retryButton);
+}
+
+TEST_F(HarvestEnds, WorkbookThatCannotBeWrittenKeepsTheCsvAndTheWindowOpen) {
+    // A folder where the workbook should go: renaming over it fails.
+    fs::create_directories(data_folder() / "ewaybill_outward.xlsx" / "in the way");
+    run("outward,user,secret,01/04/2024,05/04/2024");
+    const Trace trace = this->trace();
+    EXPECT_EQ(trace.statuses.back(),
+              "Download finished with errors: the Excel workbook could not be written. See the "
+              "log.");
+    EXPECT_TRUE(trace.exits.empty());
+    ASSERT_FALSE(trace.records.empty());
+    EXPECT_TRUE(trace.records.back().starts_with(
+        "[ERROR] - Could not write workbook ~/Orvane/ewaybill_outward.xlsx: "))
+        << trace.records.back();
+    EXPECT_EQ(csv("outward"),
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {april_chunks("outward")[0]})));
+    EXPECT_EQ(gui_->retryButton, nullptr);
+}
+
+TEST_F(HarvestEnds, CompleteFileRemovesAnEarlierPartialOneAndAnIncompleteOneDoesNot) {
+    std::ofstream(data_folder() / "ewaybill_outward.partial.csv") << "earlier";
+    std::ofstream(data_folder() / "ewaybill_inward.partial.csv") << "earlier";
+    portal_->export_never = {{"inward", "06/04/2024", "10/04/2024"}};
+    run("all,user,secret,01/04/2024,12/04/2024");
+    EXPECT_FALSE(fs::exists(data_folder() / "ewaybill_outward.partial.csv"));
+    EXPECT_EQ(read_file(data_folder() / "ewaybill_inward.partial.csv"), "earlier");
+    const Lines records = this->records();
+    EXPECT_NE(std::find(records.begin(), records.end(),
+                        "[INFO] - Removed the partial file of an earlier run: "
+                        "~/Orvane/ewaybill_outward.partial.csv"),
+              records.end());
 }
 
 TEST_F(HarvestEnds, QuietChunkCountsOneStepAndTheFamilyGoesOn) {
@@ -375,6 +417,7 @@ TEST_F(HarvestEnds, BrowserGoneMidHarvestPostsTheShutdown) {
     hold_session("mainmenu");
     // The driver goes away once the first chunk's export has been saved.
     portal_->on_export = [](ScriptedBrowser& browser, const Chunk&) { browser.go_unreachable(); };
+    std::ofstream(data_folder() / "ewaybill_outward.csv") << "complete, from an earlier run";
     gui_->run_report_download();
     run_posts();
     const Trace trace = this->trace();
@@ -384,6 +427,14 @@ TEST_F(HarvestEnds, BrowserGoneMidHarvestPostsTheShutdown) {
     EXPECT_EQ(trace.exits, (std::vector<int>{0}));
     // The shutdown was the last thing the window took.
     EXPECT_EQ(trace.statuses.back(), processing("OUTWARD", april_chunks("outward"))[1]);
+    // The rows fetched before go to the partial file, beside the complete file of before.
+    EXPECT_EQ(trace.records.back(),
+              "[ERROR] - The harvest ended early: ~/Orvane/ewaybill_outward.partial.csv holds the "
+              "rows fetched so far; it lacks the date chunks: 06/04/2024 to 10/04/2024; "
+              "11/04/2024 to 12/04/2024");
+    EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.partial.csv"),
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {first_chunk})));
+    EXPECT_EQ(csv("outward"), "complete, from an earlier run");
 }
 
 }  // namespace

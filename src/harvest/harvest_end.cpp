@@ -1,0 +1,93 @@
+#include <spdlog/spdlog.h>
+
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "app/ewaybill_gui.h"
+#include "harvest/chunk_failures.h"
+#include "harvest/csv_writer.h"
+#include "harvest/family_files.h"
+#include "harvest/workbook_writer.h"
+
+namespace {
+
+bool lacks_nothing(const harvest::HarvestStore& store, std::size_t family) {
+    return store.lacking(family).empty();
+}
+
+}  // namespace
+
+// A CSV file that cannot be written is left to the caller; a workbook only marks the end.
+void EWaybillGUI::finish_harvest() {
+    {
+        std::lock_guard lock(harvest_mutex_);
+        harvest_phase_ = HarvestPhase::saving;
+        for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
+            if (!harvest_store_.has_rows(f)) {
+                continue;
+            }
+            const std::string& direction = harvest_store_.families()[f];
+            const auto path = output_dir / harvest::csv_file_name(direction);
+            harvest::write_family_csv(harvest_store_, f, path);
+            spdlog::info("{} report saved: {}", direction, path.string());
+            // A complete file makes an older run's partial file stale.
+            const auto partial = output_dir / harvest::partial_file_name(direction);
+            std::error_code ignored;
+            if (lacks_nothing(harvest_store_, f) && std::filesystem::remove(partial, ignored)) {
+                spdlog::info("Removed the partial file of an earlier run: {}", partial.string());
+            }
+        }
+        harvest_phase_ = HarvestPhase::saved;
+    }
+
+    // The workbooks come after every CSV file, so the rows are safe before the slower part.
+    bool workbook_failed = false;
+    {
+        std::lock_guard lock(harvest_mutex_);
+        for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
+            if (!harvest_store_.has_rows(f)) {
+                continue;
+            }
+            const std::string& direction = harvest_store_.families()[f];
+            const auto path = output_dir / harvest::workbook_file_name(direction);
+            try {
+                for (const auto& cell : harvest::write_family_workbook(harvest_store_, f, path)) {
+                    spdlog::warn("Workbook {}: cell {} {}", path.string(), cell.reference(),
+                                 cell.reason);
+                }
+                spdlog::info("{} workbook saved: {}", direction, path.string());
+            } catch (const std::exception& error) {
+                spdlog::error("Could not write workbook {}: {}", path.string(), error.what());
+                workbook_failed = true;
+            }
+        }
+    }
+    show_harvest_end(workbook_failed);
+}
+
+void EWaybillGUI::show_harvest_end(bool workbook_failed) {
+    harvest::ChunkFailures failures;
+    {
+        std::lock_guard lock(harvest_mutex_);
+        for (const harvest::ChunkPlace& place : harvest_store_.failed()) {
+            const harvest::DateChunk& chunk = harvest_store_.chunks()[place.chunk];
+            failures.add(harvest_store_.families()[place.family], chunk.start, chunk.end);
+        }
+    }
+    if (!failures.empty()) {
+        spdlog::error("{}", failures.record());
+    }
+    updateProgressBar(100);
+    if (!failures.empty()) {
+        // The rows that are missing can be fetched again in this session.
+        updateStatusAndRaise(failures.final_status());
+        safe_after(0, [this] { show_retry_ui(); });
+    } else if (workbook_failed) {
+        updateStatusAndRaise(harvest::workbook_failed_status);
+    } else {
+        updateStatus(harvest::completed_status);
+        safe_after(0, [this] { close_window(); });
+    }
+}

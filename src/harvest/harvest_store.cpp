@@ -1,0 +1,81 @@
+#include "harvest/harvest_store.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace harvest {
+
+HarvestStore::HarvestStore(std::vector<std::string> families, std::vector<DateChunk> chunks)
+    : families_(std::move(families)), chunks_(std::move(chunks)) {
+    answers_.resize(families_.size());
+    for (auto& family : answers_) {
+        family.resize(chunks_.size());
+    }
+}
+
+const HarvestStore::Answer& HarvestStore::at(ChunkPlace place) const {
+    if (place.family >= answers_.size() || place.chunk >= chunks_.size()) {
+        throw std::out_of_range("no such date chunk in the harvest");
+    }
+    return answers_[place.family][place.chunk];
+}
+
+void HarvestStore::answer(ChunkPlace place, TableResult result) {
+    at(place);  // checks the place
+    Answer& answer = answers_[place.family][place.chunk];
+    answer.state = result.is_failed() ? State::failed : State::fetched;
+    answer.result = std::move(result);
+}
+
+HarvestStore::State HarvestStore::state(ChunkPlace place) const {
+    return at(place).state;
+}
+
+std::vector<ChunkPlace> HarvestStore::failed() const {
+    std::vector<ChunkPlace> places;
+    for (std::size_t f = 0; f < answers_.size(); ++f) {
+        for (std::size_t c = 0; c < chunks_.size(); ++c) {
+            if (answers_[f][c].state == State::failed) {
+                places.push_back({f, c});
+            }
+        }
+    }
+    return places;
+}
+
+std::vector<DateChunk> HarvestStore::lacking(std::size_t family) const {
+    std::vector<DateChunk> lacking;
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        if (at({family, c}).state != State::fetched) {
+            lacking.push_back(chunks_[c]);
+        }
+    }
+    return lacking;
+}
+
+bool HarvestStore::has_rows(std::size_t family) const {
+    return !row_parts(family).empty();
+}
+
+RowView HarvestStore::header(std::size_t family) const {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const TableResult& result = at({family, c}).result;
+        if (result.kind == TableResult::Kind::table && !result.rows.empty()) {
+            return result.header_row();
+        }
+    }
+    return {};
+}
+
+std::vector<const TableRows*> HarvestStore::row_parts(std::size_t family) const {
+    std::vector<const TableRows*> parts;
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const TableResult& result = at({family, c}).result;
+        if (result.kind == TableResult::Kind::table && !result.rows.empty()) {
+            parts.push_back(&result.rows);
+        }
+    }
+    return parts;
+}
+
+}  // namespace harvest
