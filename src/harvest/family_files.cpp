@@ -16,9 +16,8 @@ void write_family_csv(const HarvestStore& store, std::size_t family,
 
 std::vector<RefusedCell> write_family_workbook(const HarvestStore& store, std::size_t family,
                                                const std::filesystem::path& path) {
-    const auto parts = store.row_parts(family);
     return write_workbook_file(path, store.families().at(family), store.header(family),
-                               joined_rows(parts));
+                               joined_rows(store.row_parts(family)));
 }
 
 }  // namespace harvest

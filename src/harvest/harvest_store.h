@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <ranges>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harvest/date_chunks.h"
@@ -57,9 +58,9 @@ class HarvestStore {
     std::vector<std::vector<Answer>> answers_;  // [family][chunk]
 };
 
-// Tables read one after the other as one range of rows.
-inline auto joined_rows(const std::vector<const TableRows*>& parts) {
-    return parts |
+// Tables read one after the other as one range of rows; the range holds the list.
+inline auto joined_rows(std::vector<const TableRows*> parts) {
+    return std::move(parts) |
            std::views::transform([](const TableRows* rows) -> const TableRows& { return *rows; }) |
            std::views::join;
 }

@@ -39,9 +39,10 @@ void EWaybillGUI::keep_unfinished_rows() {
         const auto path = output_dir / harvest::partial_file_name(harvest_store_.families()[f]);
         try {
             harvest::write_family_csv(harvest_store_, f, path);
-            spdlog::error("The harvest ended early: {} holds the rows fetched so far; it lacks "
-                          "the date chunks: {}",
-                          path.string(), chunk_list(harvest_store_.lacking(f)));
+            spdlog::error(
+                "The harvest ended early: {} holds the rows fetched so far; it lacks "
+                "the date chunks: {}",
+                path.string(), chunk_list(harvest_store_.lacking(f)));
         } catch (const std::exception& error) {
             spdlog::error("Could not write the partial file {}: {}", path.string(), error.what());
         }

@@ -10,6 +10,7 @@
 #include "harvest/families.h"
 #include "harvest/family_merge.h"
 #include "harvest/harvest_progress.h"
+#include "harvest/harvest_store.h"
 #include "harvest/merging_csv_writer.h"
 #include "harvest_table_text.h"
 
@@ -120,6 +121,38 @@ TEST(FamilyMerge, KeepsTheCellsWhereTheChunksHeldThem) {
     merge.add(std::move(second));
     EXPECT_EQ(merge.rows()[0][0].data(), first_cell);
     EXPECT_EQ(merge.rows()[2][0].data(), second_cell);
+}
+
+// A harvest's chunks answer in any order (a retry comes last); the family's rows and header
+// come out in date order all the same.
+TEST(HarvestStore, KeepsEachChunksAnswerInItsPlace) {
+    const std::vector<DateChunk> chunks = {{"01/04/2024", "05/04/2024"},
+                                           {"06/04/2024", "10/04/2024"},
+                                           {"11/04/2024", "12/04/2024"},
+                                           {"13/04/2024", "13/04/2024"}};
+    HarvestStore store({"outward", "inward"}, chunks);
+    store.answer({0, 0}, table({"Title only"}, {}));
+    store.answer({0, 2}, table({"C", "D"}, {{"3"}}));
+    store.answer({0, 1}, TableResult::failed());
+    store.answer({0, 3}, TableResult::no_record());
+    store.answer({1, 0}, TableResult{});
+    EXPECT_EQ(store.failed(), (std::vector<ChunkPlace>{{0, 1}}));
+    EXPECT_EQ(store.lacking(0), (std::vector<DateChunk>{chunks[1]}));
+    EXPECT_EQ(store.lacking(1), (std::vector<DateChunk>{chunks[1], chunks[2], chunks[3]}));
+    EXPECT_EQ(cells_of(store.header(0)), (Cells{"C", "D"}));
+
+    // The retry's chunk lands before the one fetched first, and its header is the family's.
+    store.answer({0, 1}, table({"A", "B"}, {{"1"}, {"2"}}));
+    EXPECT_TRUE(store.failed().empty());
+    EXPECT_TRUE(store.lacking(0).empty());
+    EXPECT_EQ(cells_of(store.header(0)), (Cells{"A", "B"}));
+    Table rows;
+    for (const RowView row : joined_rows(store.row_parts(0))) {
+        rows.push_back(cells_of(row));
+    }
+    EXPECT_EQ(rows, (Table{{"1"}, {"2"}, {"3"}}));
+    EXPECT_TRUE(store.has_rows(0));
+    EXPECT_FALSE(store.has_rows(1));
 }
 
 std::string csv_bytes(const TableRows& header, const TableRows& rows) {
