@@ -14,7 +14,8 @@ add_executable(flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/flow_startup_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_captcha_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_otp_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/flow_harvest_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/flow_harvest_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_diagnosis_test.cpp)
 target_link_libraries(flow_tests PRIVATE flow_test_support)
 gtest_discover_tests(flow_tests TEST_PREFIX "flow."
     PROPERTIES LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 60)
