@@ -59,6 +59,32 @@ TEST_F(PageDiagnosis, SavesThePageSourceAndAScreenshotWithoutTouchingThePage) {
         picture.load(QString::fromStdString((folder() / "20240430-101502-chunk.png").string())));
     EXPECT_EQ(picture.size(), QSize(64, 48));
     EXPECT_TRUE(session_browser().actions.empty());
+    // The taxpayer's pages are for the folder's owner alone.
+    EXPECT_EQ(fs::status(folder()).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+}
+
+TEST_F(PageDiagnosis, FolderKeepsTheFortyNewestFiles) {
+    fs::create_directories(folder());
+    // 20 pairs from earlier runs, the first the oldest.
+    for (int pair = 0; pair < 20; ++pair) {
+        const std::string stem = "20240429-1000" + std::to_string(10 + pair) + "-chunk";
+        for (const char* extension : {".html", ".png"}) {
+            std::ofstream(folder() / (stem + extension)) << "earlier";
+            fs::last_write_time(folder() / (stem + extension),
+                                fs::file_time_type::clock::now() - std::chrono::hours(100 - pair));
+        }
+    }
+    start(quick_run);
+    hold_session("report:outward");
+    gui_->save_page_for_diagnosis("menu");
+    const std::set<std::string> left = saved();
+    EXPECT_EQ(left.size(), 40u);
+    EXPECT_TRUE(left.contains("20240430-101502-menu.html"));
+    EXPECT_TRUE(left.contains("20240430-101502-menu.png"));
+    EXPECT_FALSE(left.contains("20240429-100010-chunk.html"));
+    EXPECT_FALSE(left.contains("20240429-100010-chunk.png"));
+    EXPECT_TRUE(left.contains("20240429-100011-chunk.html"));
 }
 
 TEST_F(PageDiagnosis, PasswordAndTypedCaptchaAndOtpAreBlankedOut) {
