@@ -14,6 +14,7 @@
 #include "platform/home_folder.h"
 #include "platform/process_exit.h"
 #include "portal/browser_launcher.h"
+#include "portal/diagnosis_saver.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
 
@@ -62,7 +63,8 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
     : options_(std::move(options)),
       pauser_(options_.pauser ? options_.pauser : std::make_shared<portal::SleepingPauser>()),
       launcher_(options_.launcher ? options_.launcher
-                                  : std::make_shared<portal::ChromeDriverLauncher>()) {
+                                  : std::make_shared<portal::ChromeDriverLauncher>()),
+      diagnosis_saver_(std::make_unique<portal::DiagnosisSaver>(options_.wall_clock)) {
     app::setup_logging();
     qInstallMessageHandler(&log_qt_message);
     program_folder = app::program_folder_of(argc > 0 && argv[0] != nullptr ? argv[0] : "");

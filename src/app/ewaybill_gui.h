@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@ class Browser;
 }
 namespace portal {
 class BrowserLauncher;
+class DiagnosisSaver;
 class Pauser;
 }  // namespace portal
 
@@ -48,6 +50,8 @@ struct LaunchOptions {
     // Told, on the GUI thread, each status text and progress value as the window takes it.
     std::function<void(const std::string&)> on_status;
     std::function<void(int)> on_progress;
+    // The time that names the pages saved for diagnosis; the system clock when not given.
+    std::function<std::chrono::system_clock::time_point()> wall_clock;
 };
 
 // The one application object: all state of a run and every step of its flow.
@@ -119,6 +123,14 @@ class EWaybillGUI {
     // At shutdown, on the GUI thread: the rows of a harvest or retry that had not finished
     // go to partial files, never over the complete ones (src/harvest/partial_files.cpp).
     void keep_unfinished_rows();
+
+    // --- pages of failed steps (src/portal/save_page_for_diagnosis.cpp) ---
+    // Saves what the browser shows into ~/Orvane/diagnostics as "{stamp}-{step}.html" and
+    // ".png", the password and every typed captcha and OTP blanked out; called inside a
+    // step's failure handling, it never throws, never pauses and changes nothing else.
+    void save_page_for_diagnosis(const std::string& step);
+    // A captcha or OTP as it is typed into the portal, kept out of saved pages.
+    void remember_typed_secret(const std::string& text);
 
     // The session in use; copied out under a short lock so close_window can end it
     // from the GUI thread while a worker holds its own reference.
@@ -195,6 +207,9 @@ class EWaybillGUI {
     // Read and replaced through session() / set_driver().
     std::shared_ptr<webdriver::Browser> driver;
     std::vector<std::shared_ptr<webdriver::Browser>> let_go_sessions_;
+    std::unique_ptr<portal::DiagnosisSaver> diagnosis_saver_;
+    std::mutex typed_secrets_mutex_;
+    std::vector<std::string> typed_secrets_;
     std::unique_ptr<QApplication> owned_application_;
     bool ended_ = false;  // end_process ran (its test replacement returns)
     void build_window();

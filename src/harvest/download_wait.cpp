@@ -99,6 +99,12 @@ std::optional<fs::path> DownloadSelector::poll(const FolderLook& data_folder,
     return chosen;
 }
 
+DownloadTimedOut::DownloadTimedOut() : std::runtime_error("Excel export download timed out!") {}
+
+bool is_download_time_out(const std::exception& error) {
+    return dynamic_cast<const DownloadTimedOut*>(&error) != nullptr;
+}
+
 fs::path wait_for_download(const DownloadFolders& folders,
                            std::vector<FileStamp> downloads_before_click,
                            const platform::Clock& clock, std::chrono::milliseconds timeout,
@@ -113,7 +119,7 @@ fs::path wait_for_download(const DownloadFolders& folders,
         }
         clock.sleep(poll);
     }
-    throw std::runtime_error("Excel export download timed out!");
+    throw DownloadTimedOut();
 }
 
 }  // namespace harvest

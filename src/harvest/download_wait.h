@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,16 @@ struct DownloadFolders {
     std::filesystem::path downloads;
 };
 
+// No export arrived in time: "Excel export download timed out!".
+class DownloadTimedOut : public std::runtime_error {
+  public:
+    DownloadTimedOut();
+};
+// A failed attempt that only waited in vain for its download.
+bool is_download_time_out(const std::exception& error);
+
 // Polls both folders, the first look at once, until a file is selected; throws
-// std::runtime_error "Excel export download timed out!" once `timeout` has passed.
+// DownloadTimedOut once `timeout` has passed.
 std::filesystem::path wait_for_download(
     const DownloadFolders& folders, std::vector<FileStamp> downloads_before_click,
     const platform::Clock& clock = {}, std::chrono::milliseconds timeout = std::chrono::seconds(30),

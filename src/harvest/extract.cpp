@@ -131,6 +131,7 @@ TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
                     pause(1);
                 }
             }
+            save_page_for_diagnosis(harvest::is_download_time_out(error) ? "download" : "chunk");
         }
     }
     // Every attempt failed or had its date range refused.

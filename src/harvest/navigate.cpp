@@ -16,10 +16,15 @@ void EWaybillGUI::navigate_to_page(const std::string& direction) {
     } catch (const std::exception& error) {
         spdlog::warn("Failed to navigate to mainmenu: {}", error.what());
     }
-    portal::find_and_click(*driver, pauser(), harvest::reports_menu_xpaths(), 5);
-    pause(0.2);
-    portal::find_and_click(*driver, pauser(), harvest::sub_menu_xpaths(direction), 5);
-    pause(0.2);
-    portal::find_and_click(*driver, pauser(), harvest::report_link_xpaths(direction), 5);
-    pause(0.5);
+    try {
+        portal::find_and_click(*driver, pauser(), harvest::reports_menu_xpaths(), 5);
+        pause(0.2);
+        portal::find_and_click(*driver, pauser(), harvest::sub_menu_xpaths(direction), 5);
+        pause(0.2);
+        portal::find_and_click(*driver, pauser(), harvest::report_link_xpaths(direction), 5);
+        pause(0.5);
+    } catch (const std::exception&) {
+        save_page_for_diagnosis("menu");
+        throw;
+    }
 }

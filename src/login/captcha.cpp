@@ -39,6 +39,7 @@ void EWaybillGUI::start_flow_reenter() {
     } catch (const std::exception& e) {
         spdlog::error("Re-fill failed: {}", e.what());
         updateStatusAndRaise("Failed to reload login inputs.");
+        save_page_for_diagnosis("login");
         return;
     }
     load_and_show_captcha();
@@ -56,6 +57,7 @@ void EWaybillGUI::load_and_show_captcha() {
     } catch (const std::exception& e) {
         spdlog::error("Failed to load captcha image: {}", e.what());
         updateStatusAndRaise("Failed to get captcha from page.");
+        save_page_for_diagnosis("captcha");
     }
 }
 
@@ -97,6 +99,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
 
         const auto captcha_field = driver->find(Locator::id(login::captcha_input_id));
         driver->clear(captcha_field);
+        remember_typed_secret(captcha_text);
         driver->send_keys(captcha_field, captcha_text);
         driver->click(driver->find(Locator::id(login::login_button_id)));
         pause(4);

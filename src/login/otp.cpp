@@ -48,6 +48,7 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
         const auto otp_field =
             find_by_id_or_xpath(*driver, login::otp_input_id, login::otp_field_xpath);
         driver->clear(otp_field);
+        remember_typed_secret(otp_text);
         driver->send_keys(otp_field, otp_text);
         driver->click(find_by_id_or_xpath(*driver, login::otp_submit_id, login::otp_submit_xpath));
         pause(5);
@@ -70,6 +71,7 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
     } catch (const std::exception& e) {
         spdlog::error("Error during OTP submission: {}", e.what());
         updateStatusAndRaise("Error during OTP submit.");
+        save_page_for_diagnosis("otp");
     }
 }
 

@@ -55,6 +55,7 @@ void EWaybillGUI::handle_mandatory_2fa() {
             } catch (const std::exception& e) {
                 dismiss_alert_if_present(*driver, pauser());
                 spdlog::warn("Could not click 'Exit' on SMS 2FA page: {}", e.what());
+                save_page_for_diagnosis("twofactor");
             }
             return;
         }
@@ -66,11 +67,13 @@ void EWaybillGUI::handle_mandatory_2fa() {
                   "Clicked 'Register for 2FA'");
         } catch (const std::exception& e) {
             spdlog::warn("Could not click 'Register for 2FA': {}", e.what());
+            save_page_for_diagnosis("twofactor");
         }
         try {
             press(*driver, pauser(), login::yes_button_xpath, "Clicked 'Yes'");
         } catch (const std::exception& e) {
             spdlog::warn("Could not click 'Yes': {}", e.what());
+            save_page_for_diagnosis("twofactor");
         }
         dismiss_alert_if_present(*driver, pauser());
         try {
@@ -78,8 +81,10 @@ void EWaybillGUI::handle_mandatory_2fa() {
         } catch (const std::exception& e) {
             dismiss_alert_if_present(*driver, pauser());
             spdlog::warn("Could not click 'Exit': {}", e.what());
+            save_page_for_diagnosis("twofactor");
         }
     } catch (const std::exception& e) {
         spdlog::error("Error handling mandatory 2FA: {}", e.what());
+        save_page_for_diagnosis("twofactor");
     }
 }

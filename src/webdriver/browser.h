@@ -27,6 +27,11 @@ class Browser {
     virtual Size size(const ElementRef& element) = 0;
     virtual std::string screenshot_png(const ElementRef& element) = 0;  // decoded PNG bytes
 
+    // The document as the browser holds it now, serialised.
+    virtual std::string page_source() = 0;
+    // The whole visible page, as PNG bytes.
+    virtual std::string page_screenshot_png() = 0;
+
     // Runs a page script; arguments may hold element references (see element_arg).
     virtual nlohmann::json execute_script(const std::string& script,
                                           const nlohmann::json& arguments) = 0;

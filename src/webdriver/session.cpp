@@ -143,6 +143,15 @@ std::string Session::screenshot_png(const ElementRef& element) {
         execute("takeElementScreenshot", element_parameters(element)), "takeElementScreenshot"));
 }
 
+std::string Session::page_source() {
+    return value_as<std::string>(execute("getPageSource"), "getPageSource");
+}
+
+std::string Session::page_screenshot_png() {
+    return protocol::base64_decode(
+        value_as<std::string>(execute("takeScreenshot"), "takeScreenshot"));
+}
+
 nlohmann::json Session::execute_script(const std::string& script, const nlohmann::json& arguments) {
     // A braced single argument, {element_arg(e)}, reaches us as that value, not as a list.
     nlohmann::json args = arguments;

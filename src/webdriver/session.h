@@ -36,6 +36,8 @@ class Session final : public Browser {
     bool is_enabled(const ElementRef& element) override;
     Size size(const ElementRef& element) override;
     std::string screenshot_png(const ElementRef& element) override;
+    std::string page_source() override;
+    std::string page_screenshot_png() override;
 
     using Browser::execute_script;
     nlohmann::json execute_script(const std::string& script,

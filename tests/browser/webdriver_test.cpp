@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/port_probe.h"
 #include "webdriver/chrome_options.h"
@@ -66,6 +67,22 @@ ChromeOptions headless_options() {
 
 std::unique_ptr<Session> launch(ChromeOptions options = headless_options()) {
     return Session::open(std::make_shared<Service>(driver_path), options);
+}
+
+bool is_png(const std::string& bytes) {
+    return bytes.size() > 24 && bytes.substr(0, 8) == std::string("\x89PNG\r\n\x1a\n", 8) &&
+           bytes.substr(12, 4) == "IHDR";
+}
+
+// Width and height from the PNG's header.
+std::pair<unsigned, unsigned> png_size(const std::string& png) {
+    const auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned>(static_cast<unsigned char>(png[at])) << 24) |
+               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 1])) << 16) |
+               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 2])) << 8) |
+               static_cast<unsigned>(static_cast<unsigned char>(png[at + 3]));
+    };
+    return {be32(16), be32(20)};
 }
 
 class ChromiumSession : public testing::Test {
@@ -181,17 +198,35 @@ TEST_F(ChromiumSession, ElementScreenshotIsAPngOfTheElementsSize) {
     EXPECT_EQ(size.height, 45);
 
     const std::string png = session->screenshot_png(box);
-    ASSERT_GT(png.size(), 24U);
-    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(png.substr(12, 4), "IHDR");
-    const auto be32 = [&](std::size_t at) {
-        return (static_cast<unsigned>(static_cast<unsigned char>(png[at])) << 24) |
-               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 1])) << 16) |
-               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 2])) << 8) |
-               static_cast<unsigned>(static_cast<unsigned char>(png[at + 3]));
-    };
-    EXPECT_EQ(be32(16), 123U);
-    EXPECT_EQ(be32(20), 45U);
+    ASSERT_TRUE(is_png(png));
+    EXPECT_EQ(png_size(png), (std::pair{123U, 45U}));
+}
+
+TEST_F(ChromiumSession, PageSourceHoldsTheDocumentAsItIsNow) {
+    session->navigate(page("/form"));
+    session->execute_script("document.getElementById('out').textContent = 'a < b & \"c\"';");
+    const std::string source = session->page_source();
+    EXPECT_NE(source.find("<title>form</title>"), std::string::npos) << source;
+    // Changed by a script after the load, and written with character references.
+    EXPECT_NE(source.find("a &lt; b &amp; \"c\""), std::string::npos) << source;
+}
+
+TEST_F(ChromiumSession, PageScreenshotIsAPngOfTheViewport) {
+    session->navigate(page("/box"));
+    const json viewport = session->execute_script(
+        "return [Math.round(innerWidth * devicePixelRatio),"
+        " Math.round(innerHeight * devicePixelRatio)];");
+    const std::string png = session->page_screenshot_png();
+    ASSERT_TRUE(is_png(png));
+    const auto [width, height] = png_size(png);
+    EXPECT_EQ(json({width, height}), viewport);
+}
+
+TEST_F(ChromiumSession, PageSourceWhileAnAlertIsOpenIsUnexpectedAlertOpen) {
+    session->navigate(page("/alert"));
+    session->execute_script("setTimeout(() => alert('in the way'), 0);");
+    wait_for_alert();
+    EXPECT_THROW(session->page_source(), UnexpectedAlertOpen);
 }
 
 TEST_F(ChromiumSession, AlertTextAcceptAndNoAlert) {

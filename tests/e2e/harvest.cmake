@@ -21,12 +21,31 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-log "[INFO] - No records found for outward in chunk 01/04/2024 to 05/04/2024."
         --expect-log "[INFO] - No records found alert. Aborting extraction for this period.")
 
+    # Each of the chunk's three attempts leaves a download pair of the report page, which shows
+    # the login back: the saved copies must hold none of what was typed.
     harvest_e2e(export_never_arrives
         --module outward --from 01/04/2024 --to 12/04/2024 --families outward
-        --scenario [[{"export_never": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024"}]}]]
+        --password [[e2e&Pa'ss<7c"1d]]
+        --scenario [[{"export_never": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024"}], "echo_login": true}]]
         --fail-chunk "outward 06/04/2024 10/04/2024"
         --expect-log "[ERROR] - Error extracting table details (attempt 3): Excel export download timed out!"
-        --expect-log "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024")
+        --expect-log "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024"
+        --expect-saved "download report 3")
+
+    # The Reports menu is gone: the menu failure leaves a menu pair, and the OTP submission that
+    # started the harvest, whose failure branch it reaches, an otp pair of the same page.
+    harvest_e2e(menu_missing_leaves_a_menu_pair
+        --module outward --from 01/04/2024 --to 05/04/2024 --families none
+        --password [[e2e&Pa'ss<7c"1d]]
+        --scenario [[{"no_reports_menu": true, "echo_login": true}]]
+        --stops-at "[ERROR] - Error during OTP submission: None of the elements matching XPaths were found."
+        --expect-saved "menu mainmenu 1" --expect-saved "otp mainmenu 1")
+
+    harvest_e2e(menu_missing_saves_nothing_when_turned_off
+        --module outward --from 01/04/2024 --to 05/04/2024 --families none
+        --scenario [[{"no_reports_menu": true}]] --config SAVE_DIAGNOSTICS=false
+        --stops-at "[ERROR] - Error during OTP submission: None of the elements matching XPaths were found."
+        --expect-saved none)
 
     harvest_e2e(range_alert_then_success
         --module inward --from 01/04/2024 --to 05/04/2024 --families inward
@@ -41,11 +60,13 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
     harvest_e2e(planted_download_untouched
         --module outward --from 01/04/2024 --to 05/04/2024 --families outward --plant-download)
 
-    # The driver dies while the program waits for an export that never comes, so the next
-    # attempt's start check is the first to find it gone.
+    # The driver dies while the program waits for an export that never comes, so saving the
+    # failed attempt's page is the first to find it gone (a WARNING, nothing saved), and the
+    # next attempt's start check shuts the program down.
     harvest_e2e(driver_killed_during_harvest
         --module outward --from 01/04/2024 --to 20/04/2024 --kill-driver
         --scenario [[{"export_never": [{"family": "outward", "from": "01/04/2024", "to": "05/04/2024"}]}]]
         --expect-log "[ERROR] - Error extracting table details (attempt 1): Excel export download timed out!"
+        --expect-log "[WARNING] - Could not save the page for diagnosis (download): the browser did not answer:"
         --expect-log "[CRITICAL] - Chrome unreachable. Closing application.")
 endif()

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/config_env.h"
+#include "app/diagnostics_setting.h"
 #include "app/driver_search.h"
 #include "app_log_capture.h"
 
@@ -138,6 +139,17 @@ TEST(HeadlessFlag, OnlyTrueInAnyCaseBetweenBlanks) {
     };
     for (const auto& [value, headless] : cases) {
         EXPECT_EQ(app::headless_from(value), headless) << value.value_or("(absent)");
+    }
+}
+
+TEST(DiagnosticsSetting, OnUnlessTurnedOffInAnyCaseBetweenBlanks) {
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, true}, {"true", true},   {"", true},         {"yes", true},
+        {"falsey", true},     {"false", false}, {" FALSE ", false}, {"False\n", false},
+        {"0", false},         {"no", false},    {"Off", false},
+    };
+    for (const auto& [value, wanted] : cases) {
+        EXPECT_EQ(app::diagnostics_wanted(value), wanted) << value.value_or("(absent)");
     }
 }
 

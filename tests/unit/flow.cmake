@@ -15,7 +15,8 @@ add_executable(flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/flow_captcha_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_otp_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_harvest_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/flow_retry_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/flow_retry_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_diagnosis_test.cpp)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 target_link_libraries(flow_tests PRIVATE flow_test_support Qt6::Test)
 gtest_discover_tests(flow_tests TEST_PREFIX "flow."

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
             .expected = {.statuses = {submitting, "Preparing report extraction...",
                                       "Error during login submit. Reloading...", captcha_prompt},
-                         .records = {menu_first,
+                         .records = {menu_first, saved_page("menu"),
                                      "[ERROR] - Error during captcha submission: None of the "
                                      "elements matching XPaths were found."},
                          .progress = {60},
@@ -227,16 +227,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                   reenter},
         std::pair{
-            LoginCase{
-                .name = "form_missing_stops_after_15_seconds",
-                .arrange = [](FlowFixture& f) { f.show_in_session("blank"); },
-                .expected = {.statuses = {"Failed to reload login inputs."},
-                             .records = {"[ERROR] - Re-fill failed: timed out after 15000 ms"}},
-                .check =
-                    [](FlowFixture& f) {
-                        EXPECT_EQ(f.pauser_->elapsed, std::chrono::seconds(15));
-                        EXPECT_EQ(f.gui_->captchaImage, nullptr);
-                    }},
+            LoginCase{.name = "form_missing_stops_after_15_seconds",
+                      .arrange = [](FlowFixture& f) { f.show_in_session("blank"); },
+                      .expected = {.statuses = {"Failed to reload login inputs."},
+                                   .records = {"[ERROR] - Re-fill failed: timed out after 15000 ms",
+                                               saved_page("login")}},
+                      .check =
+                          [](FlowFixture& f) {
+                              EXPECT_EQ(f.pauser_->elapsed, std::chrono::seconds(15));
+                              EXPECT_EQ(f.gui_->captchaImage, nullptr);
+                          }},
             reenter},
         std::pair{LoginCase{.name = "field_that_refuses_keys_is_filled_by_script",
                             .arrange =
@@ -256,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
                 .arrange = [](FlowFixture& f) { f.session_browser().screenshots_fail = true; },
                 .expected = {.statuses = {"Failed to get captcha from page."},
                              .records = {"[ERROR] - Failed to load captcha image: "
-                                         "unknown error: cannot take screenshot"},
+                                         "unknown error: cannot take screenshot",
+                                         saved_page("captcha")},
                              .pauses = fill_login},
                 .check = [](FlowFixture& f) { EXPECT_EQ(f.gui_->captchaImage, nullptr); }},
             reenter},

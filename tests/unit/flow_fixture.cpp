@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -58,6 +59,7 @@ void FlowFixture::SetUp() {
     setenv("EWAYBILL_HOME_URL", ScriptedPortal::base, 1);
     setenv("CHROME_DRIVER_PATH", "/opt/driver/chromedriver", 1);
     unsetenv("DEBUG_HEADLESS");
+    unsetenv("SAVE_DIAGNOSTICS");
 
     portal_ = std::make_unique<ScriptedPortal>(downloads());
     pauser_ = std::make_shared<RecordingPauser>();
@@ -91,6 +93,7 @@ void FlowFixture::start(const std::string& run_record, bool headless) {
     options.launcher = launcher_;
     options.on_status = [this](const std::string& text) { statuses.push_back(text); };
     options.on_progress = [this](int value) { progress.push_back(value); };
+    options.wall_clock = [] { return saving_time(); };
     gui_ = std::make_unique<EWaybillGUI>(argc_, argv_, options);
     log_start_ = log_->text().size();
 }
@@ -187,6 +190,23 @@ std::vector<T> joined(std::initializer_list<std::vector<T>> parts) {
 }
 
 }  // namespace
+
+std::chrono::system_clock::time_point saving_time() {
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 3;
+    local.tm_mday = 30;
+    local.tm_hour = 10;
+    local.tm_min = 15;
+    local.tm_sec = 2;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+std::string saved_page(const std::string& step, int n) {
+    return "[INFO] - Saved the page for diagnosis: ~/Orvane/diagnostics/20240430-101502-" + step +
+           (n > 1 ? "-" + std::to_string(n) : "") + ".html";
+}
 
 Pauses cat(std::initializer_list<Pauses> parts) {
     return joined(parts);

@@ -128,6 +128,11 @@ class FlowFixture : public testing::Test {
     char* argv_[2] = {program_, nullptr};
 };
 
+// The fixed time the flow's saved pages are named by: 30/04/2024 10:15:02, local time.
+std::chrono::system_clock::time_point saving_time();
+// The record of the n-th page of `step` saved at that time.
+std::string saved_page(const std::string& step, int n = 1);
+
 // Pause sequences that recur in the tables.
 Pauses cat(std::initializer_list<Pauses> parts);
 Lines cat(std::initializer_list<Lines> parts);

@@ -161,20 +161,22 @@ INSTANTIATE_TEST_SUITE_P(
                                .pauses = chunk_export},
                   .answer = Answer::table,
                   .rows = 5},
-        ChunkCase{
-            .name = "export_that_never_arrives_fails_all_three_attempts",
-            .arrange = [](FlowFixture& f) { f.portal_->export_never = {first_chunk}; },
-            .expected =
-                {.records = {export_clicked, attempt_error(1, "Excel export download timed out!"),
-                             export_clicked, attempt_error(2, "Excel export download timed out!"),
-                             export_clicked, attempt_error(3, "Excel export download timed out!")},
-                 .pauses = cat({chunk_export, chunk_export, chunk_export})},
-            .answer = Answer::failed,
-            .check =
-                [](FlowFixture& f) {
-                    // Each attempt: 4.8 s of pauses and the 30 s download wait.
-                    EXPECT_GE(f.pauser_->elapsed, std::chrono::seconds(3 * 34));
-                }},
+        ChunkCase{.name = "export_that_never_arrives_fails_all_three_attempts",
+                  .arrange = [](FlowFixture& f) { f.portal_->export_never = {first_chunk}; },
+                  .expected = {.records = {export_clicked,
+                                           attempt_error(1, "Excel export download timed out!"),
+                                           saved_page("download"), export_clicked,
+                                           attempt_error(2, "Excel export download timed out!"),
+                                           saved_page("download", 2), export_clicked,
+                                           attempt_error(3, "Excel export download timed out!"),
+                                           saved_page("download", 3)},
+                               .pauses = cat({chunk_export, chunk_export, chunk_export})},
+                  .answer = Answer::failed,
+                  .check =
+                      [](FlowFixture& f) {
+                          // Each attempt: 4.8 s of pauses and the 30 s download wait.
+                          EXPECT_GE(f.pauser_->elapsed, std::chrono::seconds(3 * 34));
+                      }},
         ChunkCase{.name = "header_only_export_answers_the_header_alone",
                   .arrange = [](FlowFixture& f) { f.portal_->header_only = {first_chunk}; },
                   .expected = {.records = {export_clicked, downloaded}, .pauses = chunk_export},
@@ -183,8 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
             .name = "date_fields_missing_fail_each_attempt_after_10_s",
             .arrange = [](FlowFixture& f) { f.show_in_session("blank"); },
             .expected = {.records = {attempt_error(1, "timed out after 10000 ms"),
+                                     saved_page("chunk"),
                                      attempt_error(2, "timed out after 10000 ms"),
-                                     attempt_error(3, "timed out after 10000 ms")}},
+                                     saved_page("chunk", 2),
+                                     attempt_error(3, "timed out after 10000 ms"),
+                                     saved_page("chunk", 3)}},
             .answer = Answer::failed,
             .check =
                 [](FlowFixture& f) { EXPECT_EQ(f.pauser_->elapsed, std::chrono::seconds(30)); }},
@@ -198,18 +203,39 @@ INSTANTIATE_TEST_SUITE_P(
                         browser.open_alert("Export failed");
                     };
                 },
-            .expected = {.records =
-                             {export_clicked, attempt_error(1, "Excel export download timed out!"),
-                              "[WARNING] - Handled alert in exception block (attempt 1): "
-                              "Export failed",
-                              export_clicked, attempt_error(2, "Excel export download timed out!"),
-                              "[WARNING] - Handled alert in exception block (attempt 2): "
-                              "Export failed",
-                              export_clicked, attempt_error(3, "Excel export download timed out!"),
-                              "[WARNING] - Handled alert in exception block (attempt 3): "
-                              "Export failed"},
+            .expected = {.records = {export_clicked,
+                                     attempt_error(1, "Excel export download timed out!"),
+                                     "[WARNING] - Handled alert in exception block (attempt 1): "
+                                     "Export failed",
+                                     saved_page("download"), export_clicked,
+                                     attempt_error(2, "Excel export download timed out!"),
+                                     "[WARNING] - Handled alert in exception block (attempt 2): "
+                                     "Export failed",
+                                     saved_page("download", 2), export_clicked,
+                                     attempt_error(3, "Excel export download timed out!"),
+                                     "[WARNING] - Handled alert in exception block (attempt 3): "
+                                     "Export failed",
+                                     saved_page("download", 3)},
                          .pauses = cat({chunk_export, {1}, chunk_export, {1}, chunk_export, {1}})},
             .answer = Answer::failed},
+        ChunkCase{.name = "browser_gone_during_the_download_wait_warns_when_saving_then_shuts_down",
+                  .arrange =
+                      [](FlowFixture& f) {
+                          ScriptedBrowser& browser = f.session_browser();
+                          browser.element("Export").on_click = [&browser] {
+                              browser.go_unreachable();
+                          };
+                      },
+                  .expected = {.records = {export_clicked,
+                                           attempt_error(1, "Excel export download timed out!"),
+                                           "[WARNING] - Could not save the page for diagnosis "
+                                           "(download): the browser did not answer: alert_text "
+                                           "http://127.0.0.1:9515: " +
+                                               refused,
+                                           chrome_gone},
+                               .pauses = chunk_export,
+                               .exits = {0}},
+                  .answer = Answer::no_record},
         ChunkCase{.name = "browser_gone_at_the_start_posts_the_shutdown",
                   .arrange = [](FlowFixture& f) { f.session_browser().go_unreachable(); },
                   .expected = {.records = {chrome_gone}, .exits = {0}},
@@ -239,8 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "javascript error: Chrome crashed";
                       },
                   .expected = {.records = {attempt_error(1, "javascript error: Chrome crashed"),
+                                           saved_page("chunk"),
                                            attempt_error(2, "javascript error: Chrome crashed"),
-                                           attempt_error(3, "javascript error: Chrome crashed")}},
+                                           saved_page("chunk", 2),
+                                           attempt_error(3, "javascript error: Chrome crashed"),
+                                           saved_page("chunk", 3)}},
                   .answer = Answer::failed}),
     [](const testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
 
@@ -408,8 +437,9 @@ TEST_F(HarvestEnds, ReportPageThatCannotBeOpenedReachesTheCaller) {
     hold_session("mainmenu");
     EXPECT_THROW(gui_->run_report_download(), std::runtime_error);
     run_posts();
-    expect_trace(
-        {.statuses = {"Preparing report extraction..."}, .records = {menu_first}, .pauses = {2}});
+    expect_trace({.statuses = {"Preparing report extraction..."},
+                  .records = {menu_first, saved_page("menu")},
+                  .pauses = {2}});
 }
 
 TEST_F(HarvestEnds, BrowserGoneMidHarvestPostsTheShutdown) {

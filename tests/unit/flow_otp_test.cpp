@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                          .records = {"[ERROR] - Error during OTP submission: no such element: "
                                      "Unable to locate element (By.xpath: //input[contains(@id, "
                                      "'otp') or contains(@name, 'otp') or contains(@placeholder, "
-                                     "'OTP') or contains(@id, 'OtpTxt')])"}}},
+                                     "'OTP') or contains(@id, 'OtpTxt')])",
+                                     saved_page("otp")}}},
         PageCase{.name = "alert_after_the_otp_click_is_not_accepted_and_stops_the_flow",
                  .page = "otp",
                  .arrange =
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                  .expected = {.statuses = {submitting, "Error during OTP submit."},
                               .records = {"[ERROR] - Error during OTP submission: unexpected alert "
-                                          "open: {Alert text : OTP expired}"},
+                                          "open: {Alert text : OTP expired}",
+                                          saved_page("otp")},
                               .pauses = {5}}}),
     name_of);
 
@@ -219,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                          .records = {"[INFO] - Mandatory 2FA page detected. Handling bypass...",
                                      "[WARNING] - Could not click 'Register for 2FA': timed "
                                      "out after 5000 ms",
-                                     "[INFO] - Clicked 'Yes'",
+                                     saved_page("twofactor"), "[INFO] - Clicked 'Yes'",
                                      "[INFO] - Accepted browser alert: You have opted out of "
                                      "2FA registration",
                                      "[INFO] - Clicked 'Exit'"},
@@ -236,10 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
                          .records = {"[INFO] - Mandatory 2FA page detected. Handling bypass...",
                                      "[WARNING] - Could not click 'Register for 2FA': timed "
                                      "out after 5000 ms",
+                                     saved_page("twofactor"),
                                      "[WARNING] - Could not click 'Yes': timed out after 5000 "
                                      "ms",
+                                     saved_page("twofactor", 2),
                                      "[WARNING] - Could not click 'Exit': timed out after "
-                                     "5000 ms"}},
+                                     "5000 ms",
+                                     saved_page("twofactor", 3)}},
             .check =
                 [](FlowFixture& f) { EXPECT_EQ(f.pauser_->elapsed, std::chrono::seconds(15)); }},
         PageCase{.name = "sms_page_whose_exit_fails_checks_for_an_alert_then_warns",
@@ -252,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                  .expected = {.statuses = {"Bypassing 2FA Registration (SMS)..."},
                               .records = {"[INFO] - SMS 2FA page detected. Clicking Exit...",
                                           "[WARNING] - Could not click 'Exit' on SMS 2FA page: "
-                                          "timed out after 5000 ms"}}},
+                                          "timed out after 5000 ms",
+                                          saved_page("twofactor")}}},
         PageCase{.name = "unreadable_address_is_logged_and_returns",
                  .page = "mandatory2fa",
                  .arrange =
@@ -261,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "javascript error: broken page";
                      },
                  .expected = {.records = {"[ERROR] - Error handling mandatory 2FA: javascript "
-                                          "error: broken page"}}}),
+                                          "error: broken page",
+                                          saved_page("twofactor")}}}),
     name_of);
 
 }  // namespace

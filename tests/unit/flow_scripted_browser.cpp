@@ -44,6 +44,30 @@ std::string png_of(const webdriver::Size& size) {
     return bytes.toStdString();
 }
 
+// As a browser writes text into an attribute value.
+std::string escaped(const std::string& text) {
+    std::string html;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                html += "&amp;";
+                break;
+            case '"':
+                html += "&quot;";
+                break;
+            case '<':
+                html += "&lt;";
+                break;
+            case '>':
+                html += "&gt;";
+                break;
+            default:
+                html += c;
+        }
+    }
+    return html;
+}
+
 }  // namespace
 
 std::vector<webdriver::Locator> xpaths(const std::vector<std::string>& expressions) {
@@ -228,6 +252,22 @@ std::string ScriptedBrowser::screenshot_png(const webdriver::ElementRef& element
         throw webdriver::Error("unknown error", "unknown error: cannot take screenshot");
     }
     return png_of(target.size);
+}
+
+std::string ScriptedBrowser::page_source() {
+    meet_open_alert("page_source");
+    std::string html = std::string("<html>") + page_marker + "<head><title>" + escaped(url_) +
+                       "</title></head><body data-address=\"" + escaped(url_) + "\">\n";
+    for (const auto& placed : page_) {
+        html += "<input name=\"" + escaped(placed.element.name) + "\" value=\"" +
+                escaped(placed.element.value) + "\">\n";
+    }
+    return html + "</body></html>";
+}
+
+std::string ScriptedBrowser::page_screenshot_png() {
+    meet_open_alert("page_screenshot");
+    return png_of(page_screenshot_size);
 }
 
 nlohmann::json ScriptedBrowser::execute_script(const std::string& script,

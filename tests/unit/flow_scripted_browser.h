@@ -68,6 +68,13 @@ class ScriptedBrowser final : public webdriver::Browser {
     bool is_enabled(const webdriver::ElementRef& element) override;
     webdriver::Size size(const webdriver::ElementRef& element) override;
     std::string screenshot_png(const webdriver::ElementRef& element) override;
+    // The page as HTML: its address, then each element by name with what it holds, behind
+    // the marker page_marker; values are written with character references, as browsers do.
+    std::string page_source() override;
+    // A PNG of page_screenshot_size.
+    std::string page_screenshot_png() override;
+    static constexpr const char* page_marker = "<!-- scripted browser page -->";
+    static constexpr webdriver::Size page_screenshot_size{64, 48};
     using webdriver::Browser::execute_script;
     nlohmann::json execute_script(const std::string& script,
                                   const nlohmann::json& arguments) override;

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
             .expected = {.statuses = cat({{"Attached to active browser session...",
                                            "Preparing report extraction...", "Starting Chrome..."},
                                           login_page_statuses}),
-                         .records = {attaching, menu_first,
+                         .records = {attaching, menu_first, saved_page("menu"),
                                      "[INFO] - Could not attach to existing Chrome: None of the "
                                      "elements matching XPaths were found.. Starting a new "
                                      "instance...",

@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 
+#include "pages.h"
 #include "report_data.h"
 #include "scenario.h"
 #include "sim_date.h"
@@ -218,7 +219,8 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
         "range_alert_once": [{"family": "outward", "from": "01/04/2024", "to": "05/04/2024"}],
         "export_never": [{"from": "06/04/2024", "to": "10/04/2024"}],
         "header_only_ranges": [{"family": "others", "from": "11/04/2024", "to": "12/04/2024"}],
-        "singular_others_menu": true, "hidden_reports_decoy": true})"));
+        "singular_others_menu": true, "hidden_reports_decoy": true,
+        "no_reports_menu": true, "echo_login": true})"));
     EXPECT_EQ(s.seed, 9u);
     EXPECT_FALSE(s.otp);
     EXPECT_TRUE(s.reject_first_otp);
@@ -236,6 +238,8 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
     EXPECT_FALSE(s.export_never[0].matches(Family::others, date("06/04/2024"), date("09/04/2024")));
     EXPECT_TRUE(s.singular_others_menu);
     EXPECT_TRUE(s.hidden_reports_decoy);
+    EXPECT_TRUE(s.no_reports_menu);
+    EXPECT_TRUE(s.echo_login);
 
     for (const char* bad :
          {R"({"colour": 1})", R"({"two_factor": "email"})", R"({"rows_min": 3, "rows_max": 2})",
@@ -244,6 +248,46 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
                                                   "to": "02/04/2024"}]})"}) {
         EXPECT_ANY_THROW(scenario_from_json(nlohmann::json::parse(bad))) << bad;
     }
+}
+
+TEST(PortalSimPages, BodiesNameTheirPage) {
+    const Scenario s;
+    const std::pair<std::string, std::string> pages[] = {
+        {"home", home_page()},
+        {"login", login_page("")},
+        {"otp", otp_page(false, "")},
+        {"mandatory2fa", mandatory_2fa_page()},
+        {"sms2freg", sms_2fa_page()},
+        {"mainmenu", main_menu_page(s, "demo-user")},
+        {"report", report_page(ReportView{})},
+    };
+    for (const auto& [name, html] : pages) {
+        EXPECT_NE(html.find("<body data-portal-sim-page=\"" + name + "\">"), std::string::npos)
+            << name;
+        EXPECT_NE(html.find("'data-viewport'"), std::string::npos) << name;
+    }
+}
+
+TEST(PortalSimPages, MainMenuWithoutReportsKeepsTheRest) {
+    Scenario s;
+    s.no_reports_menu = true;
+    const std::string html = main_menu_page(s, "demo-user");
+    EXPECT_EQ(html.find("Reports"), std::string::npos);
+    EXPECT_NE(html.find("<span>User Management</span>"), std::string::npos);
+    EXPECT_NE(html.find("<span>e-Waybill</span>"), std::string::npos);
+}
+
+TEST(PortalSimPages, EchoShowsTheLoginBackEscapedAndRaw) {
+    const Scenario s;
+    const std::string typed = "p&w<\"1 x7Kq 246810";
+    ReportView view;
+    view.echo = typed;
+    for (const std::string& html : {main_menu_page(s, "demo-user", typed), report_page(view)}) {
+        EXPECT_NE(html.find("value=\"p&amp;w&lt;&quot;1 x7Kq 246810\""), std::string::npos);
+        EXPECT_NE(html.find(">p&amp;w&lt;&quot;1 x7Kq 246810</span>"), std::string::npos);
+        EXPECT_NE(html.find("<!-- " + typed + " -->"), std::string::npos);
+    }
+    EXPECT_EQ(main_menu_page(s, "demo-user").find("hdnEcho"), std::string::npos);
 }
 
 TEST(PortalSimScenario, MenuIdsMatchTheFamilies) {

@@ -31,6 +31,8 @@ TEST(CommandTable, NamesMethodAndPathOfEachOperation) {
         {"isElementEnabled", "GET", "/session/{sessionId}/element/{elementId}/enabled"},
         {"getElementRect", "GET", "/session/{sessionId}/element/{elementId}/rect"},
         {"takeElementScreenshot", "GET", "/session/{sessionId}/element/{elementId}/screenshot"},
+        {"getPageSource", "GET", "/session/{sessionId}/source"},
+        {"takeScreenshot", "GET", "/session/{sessionId}/screenshot"},
         {"executeScript", "POST", "/session/{sessionId}/execute/sync"},
         {"getAlertText", "GET", "/session/{sessionId}/alert/text"},
         {"acceptAlert", "POST", "/session/{sessionId}/alert/accept"},

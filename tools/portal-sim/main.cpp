@@ -35,6 +35,8 @@ const char* kUsage = R"(usage: portal-sim [options]
   --download-delay-ms N    spread each export download over N ms
   --singular-others-menu   label the sub-menu "Other EWB Reports"
   --hidden-reports-decoy   put a hidden "Reports" element before the menu
+  --no-reports-menu        leave the "Reports" menu out of the main menu
+  --echo-login             show the login's password, captcha and OTP on later pages
   --script-dir DIR         where jquery/ and jquery-ui/ live (default /usr/share/javascript)
 )";
 
@@ -95,6 +97,10 @@ Options parse_options(int argc, char** argv) {
             cli["singular_others_menu"] = true;
         } else if (arg == "--hidden-reports-decoy") {
             cli["hidden_reports_decoy"] = true;
+        } else if (arg == "--no-reports-menu") {
+            cli["no_reports_menu"] = true;
+        } else if (arg == "--echo-login") {
+            cli["echo_login"] = true;
         } else {
             throw std::invalid_argument("unknown option " + arg);
         }

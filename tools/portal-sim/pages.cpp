@@ -25,12 +25,40 @@ const char* kWebFormsState =
     "<input type=\"hidden\" name=\"__EVENTTARGET\" id=\"__EVENTTARGET\" value=\"\" />\n"
     "<input type=\"hidden\" name=\"__EVENTARGUMENT\" id=\"__EVENTARGUMENT\" value=\"\" />\n";
 
-std::string layout(const std::string& title, const std::string& body,
+// Keeps the viewport's size in device pixels on the body, so a saved copy of the page tells
+// what size a screenshot of it had. Its words stay clear of the texts clients search for.
+const char* kViewportNote = R"HTML(<script type="text/javascript">
+(function () {
+  function note() {
+    document.body.setAttribute('data-viewport', Math.round(innerWidth * devicePixelRatio) +
+        'x' + Math.round(innerHeight * devicePixelRatio));
+  }
+  note();
+  window.addEventListener('resize', note);
+})();
+</script>
+)HTML";
+
+// `page` names the page in the body's data-portal-sim-page marker.
+std::string layout(const std::string& page, const std::string& title, const std::string& body,
                    const std::string& head_extra = {}) {
     return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n<title>" +
-           title + "</title>\n" + kStyle + "\n" + head_extra + "</head>\n<body>\n" +
-           "<div class=\"top-bar\">e-Way Bill System</div>\n" + body + "\n</body>\n</html>\n";
+           title + "</title>\n" + kStyle + "\n" + head_extra +
+           "</head>\n<body data-portal-sim-page=\"" + page + "\">\n" +
+           "<div class=\"top-bar\">e-Way Bill System</div>\n" + body + "\n" + kViewportNote +
+           "</body>\n</html>\n";
+}
+
+// What the session typed to log in, shown back three ways (a hidden field, hidden text and a
+// comment), as a page that echoes its post may.
+std::string echo_markup(const std::string& echo) {
+    if (echo.empty()) {
+        return {};
+    }
+    return "<input type=\"hidden\" id=\"hdnEcho\" value=\"" + html_escape(echo) +
+           "\" />\n<span id=\"lblEcho\" style=\"display:none\">" + html_escape(echo) +
+           "</span>\n<!-- " + echo + " -->\n";
 }
 
 std::string view_state_field(const std::string& value) {
@@ -71,7 +99,7 @@ std::string alert_script(const std::string& message) {
 }
 
 std::string home_page() {
-    return layout("e-Way Bill System", R"HTML(<div class="box">
+    return layout("home", "e-Way Bill System", R"HTML(<div class="box">
 <h3>Welcome to the e-Way Bill System</h3>
 <p>Generate, update and track e-way bills for the movement of goods.</p>
 <p><a id="lnkLogin" href="Login.aspx">Login</a> &nbsp;|&nbsp; <a href="#">Registration</a></p>
@@ -80,7 +108,7 @@ std::string home_page() {
 
 std::string login_page(const std::string& alert) {
     return layout(
-        "e-Way Bill System | Login",
+        "login", "e-Way Bill System | Login",
         std::string("<form method=\"post\" action=\"Login.aspx\" id=\"form1\">\n") +
             kWebFormsState +
             view_state_field("/wEPDwUKLTQ2NzM4MjE5Mw9kFgICAw9kFgICBQ8PFgIeCEltYWdlVXJsBQ==") +
@@ -99,7 +127,7 @@ std::string login_page(const std::string& alert) {
 
 std::string otp_page(bool sent_alert, const std::string& error) {
     return layout(
-        "e-Way Bill System | OTP Verification",
+        "otp", "e-Way Bill System | OTP Verification",
         "<form method=\"post\" action=\"OtpVerification.aspx\" id=\"form1\">\n" +
             std::string(kWebFormsState) + view_state_field("/wEPDwUJNzE0NjI4NzE1ZGQ=") +
             "<div class=\"box\">\n<h3>OTP Verification</h3>\n"
@@ -116,7 +144,7 @@ std::string otp_page(bool sent_alert, const std::string& error) {
 std::string mandatory_2fa_page() {
     // The scripts stay after the buttons and avoid the buttons' words, so that text
     // searches for the buttons meet the buttons first.
-    return layout("e-Way Bill System | Two Factor Authentication",
+    return layout("mandatory2fa", "e-Way Bill System | Two Factor Authentication",
                   "<form method=\"post\" action=\"Mandatory2FA.aspx\" id=\"form1\">\n" +
                       std::string(kWebFormsState) + view_state_field("/wEPDwUKMTM0NjE2NzQ0MWRk") +
                       R"HTML(<div class="box">
@@ -142,7 +170,7 @@ function confirmRegistration() {
 }
 
 std::string sms_2fa_page() {
-    return layout("e-Way Bill System | SMS Registration",
+    return layout("sms2freg", "e-Way Bill System | SMS Registration",
                   "<form method=\"post\" action=\"SMS2FReg.aspx\" id=\"form1\">\n" +
                       std::string(kWebFormsState) + view_state_field("/wEPDwUKMTg4NjQ2MjUxMWRk") +
                       R"HTML(<div class="box">
@@ -154,23 +182,18 @@ std::string sms_2fa_page() {
 </form>)HTML");
 }
 
-std::string main_menu_page(const Scenario& scenario, const std::string& user) {
+std::string main_menu_page(const Scenario& scenario, const std::string& user,
+                           const std::string& echo) {
     const std::string decoy =
         scenario.hidden_reports_decoy
             ? "<div class=\"help-strip\" style=\"display:none\"><span>Reports</span></div>\n"
             : "";
     const std::string others_label =
         scenario.singular_others_menu ? "Other EWB Reports" : "Others EWB Reports";
-    return layout("e-Way Bill System | Main Menu",
-                  "<div style=\"padding:6px 16px\">Welcome " + html_escape(user) +
-                      " &nbsp; <a href=\"Logout.aspx\">Logout</a></div>\n" + decoy +
-                      R"HTML(<ul class="sidebar-menu">
-<li class="treeview"><a href="#"><i class="fa fa-file"></i> <span>e-Waybill</span></a>
-<ul class="treeview-menu">
-<li><a href="#">Generate New</a></li>
-<li><a href="#">Print EWB</a></li>
-</ul></li>
-<li class="treeview"><a href="#"><i class="fa fa-bar-chart"></i> <span>Reports</span></a>
+    const std::string reports_menu =
+        scenario.no_reports_menu
+            ? std::string()
+            : R"HTML(<li class="treeview"><a href="#"><i class="fa fa-bar-chart"></i> <span>Reports</span></a>
 <ul class="treeview-menu">
 <li class="treeview"><a href="#"><i class="fa fa-circle-o"></i> <span>My EWB Reports</span></a>
 <ul class="treeview-menu">
@@ -178,12 +201,24 @@ std::string main_menu_page(const Scenario& scenario, const std::string& user) {
 <li><a href="Reports/CommonReport.aspx?id=1">Inward Supplies</a></li>
 </ul></li>
 <li class="treeview"><a href="#"><i class="fa fa-circle-o"></i> <span>)HTML" +
-                      others_label + R"HTML(</span></a>
+                  others_label + R"HTML(</span></a>
 <ul class="treeview-menu">
 <li><a href="Reports/CommonReport.aspx?id=2">Generated by Others</a></li>
 </ul></li>
 </ul></li>
-<li class="treeview"><a href="#"><i class="fa fa-user"></i> <span>User Management</span></a>
+)HTML";
+    return layout(
+        "mainmenu", "e-Way Bill System | Main Menu",
+        "<div style=\"padding:6px 16px\">Welcome " + html_escape(user) +
+            " &nbsp; <a href=\"Logout.aspx\">Logout</a></div>\n" + decoy + echo_markup(echo) +
+            R"HTML(<ul class="sidebar-menu">
+<li class="treeview"><a href="#"><i class="fa fa-file"></i> <span>e-Waybill</span></a>
+<ul class="treeview-menu">
+<li><a href="#">Generate New</a></li>
+<li><a href="#">Print EWB</a></li>
+</ul></li>
+)HTML" + reports_menu +
+            R"HTML(<li class="treeview"><a href="#"><i class="fa fa-user"></i> <span>User Management</span></a>
 <ul class="treeview-menu"><li><a href="#">Change Password</a></li></ul></li>
 </ul>
 <script type="text/javascript">
@@ -231,8 +266,9 @@ $(function () {
 });
 </script>
 )HTML";
+    body += echo_markup(view.echo);
     body += alert_script(view.alert);
-    return layout("e-Way Bill System | " + report_title(view.family), body,
+    return layout("report", "e-Way Bill System | " + report_title(view.family), body,
                   "<link rel=\"stylesheet\" href=\"/Content/jquery-ui.min.css\" />\n");
 }
 

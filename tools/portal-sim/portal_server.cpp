@@ -219,6 +219,10 @@ void PortalServer::new_captcha(Session& session) {
     last_captcha_ = session.captcha;
 }
 
+std::string PortalServer::echo_of(const Session& session) const {
+    return scenario_.echo_login ? session.typed : std::string();
+}
+
 void PortalServer::event(nlohmann::json record) {
     if (events_.size() < kLogLimit) {
         events_.push_back(std::move(record));
@@ -324,7 +328,7 @@ void PortalServer::add_routes() {
             res.set_redirect("/Login.aspx");
             return;
         }
-        send_html(res, main_menu_page(scenario_, session.user));
+        send_html(res, main_menu_page(scenario_, session.user, echo_of(session)));
     });
 
     get("/Logout.aspx", [this](const Request& req, Response& res) {
@@ -393,6 +397,7 @@ void PortalServer::login_submit(const httplib::Request& req, httplib::Response& 
         return;
     }
     session.user = form["txt_username"];
+    session.typed = form["txt_password"] + " " + form["txtCaptcha"];
     event({{"event", "login_ok"}});
     if (scenario_.otp) {
         char otp[8];
@@ -422,6 +427,7 @@ void PortalServer::otp_submit(const httplib::Request& req, httplib::Response& re
         return;
     }
     event({{"event", "otp_ok"}});
+    session.typed += " " + form["OtpTxt"];
     after_authentication(session, res);
 }
 
@@ -440,18 +446,22 @@ void PortalServer::report_get(const httplib::Request& req, httplib::Response& re
     }
     ReportView view;
     view.family = *family;
+    view.echo = echo_of(session);
     send_html(res, report_page(view));
 }
 
 void PortalServer::report_post(const httplib::Request& req, httplib::Response& res) {
     const auto family = report_family(req);
     Form form = parse_form(req.body);
+    std::string echo;
     {
         std::lock_guard lock(mutex_);
-        if (session_for(req, res).stage != Stage::logged_in) {
+        const Session& session = session_for(req, res);
+        if (session.stage != Stage::logged_in) {
             res.set_redirect("/Login.aspx");
             return;
         }
+        echo = echo_of(session);
     }
     if (!family) {
         res.status = 404;
@@ -464,6 +474,7 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
 
     ReportView view;
     view.family = *family;
+    view.echo = echo;
     view.from_text = form[kDateFrom];
     view.to_text = form[kDateTo];
     const auto from = parse_sim_date(view.from_text);

@@ -39,6 +39,7 @@ class PortalServer {
         std::string captcha;
         bool otp_alert_pending = false;
         std::string user;
+        std::string typed;  // password, captcha and OTP of the login, for echo_login
     };
 
     using Form = std::map<std::string, std::string>;
@@ -51,6 +52,8 @@ class PortalServer {
     void new_captcha(Session& session);
     void after_authentication(Session& session, httplib::Response& res);
     void event(nlohmann::json record);
+    // What the session typed to log in, when the scenario has pages show it back.
+    std::string echo_of(const Session& session) const;
 
     void login_submit(const httplib::Request& req, httplib::Response& res);
     void otp_submit(const httplib::Request& req, httplib::Response& res);

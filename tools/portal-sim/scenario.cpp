@@ -153,6 +153,10 @@ Scenario scenario_from_json(const nlohmann::json& doc, Scenario s) {
             s.singular_others_menu = value.get<bool>();
         } else if (key == "hidden_reports_decoy") {
             s.hidden_reports_decoy = value.get<bool>();
+        } else if (key == "no_reports_menu") {
+            s.no_reports_menu = value.get<bool>();
+        } else if (key == "echo_login") {
+            s.echo_login = value.get<bool>();
         } else {
             throw std::invalid_argument("unknown scenario key: " + key);
         }

@@ -50,6 +50,8 @@ struct Scenario {
     int download_delay_ms = 0;
     bool singular_others_menu = false;
     bool hidden_reports_decoy = false;
+    bool no_reports_menu = false;
+    bool echo_login = false;
 
     bool is_empty_date(Family family, std::chrono::sys_days day) const;
 };

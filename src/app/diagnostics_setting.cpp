@@ -1,0 +1,16 @@
+#include "app/diagnostics_setting.h"
+
+#include "app/run_record.h"
+#include "platform/ascii_case.h"
+
+namespace app {
+
+bool diagnostics_wanted(const std::optional<std::string>& value) {
+    if (!value) {
+        return true;
+    }
+    const std::string word = platform::ascii_lower(trim_ascii_white_space(*value));
+    return word != "false" && word != "0" && word != "no" && word != "off";
+}
+
+}  // namespace app
