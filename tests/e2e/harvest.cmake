@@ -10,9 +10,12 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
             RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)
     endfunction()
 
+    # A complete file also removes the partial file an earlier run left.
     harvest_e2e(one_family_three_chunks
         --module outward --from 01/04/2024 --to 12/04/2024 --families outward
-        --expect-log "[INFO] - Clicked 'Export to Excel' button. Waiting for download...")
+        --plant-partial outward
+        --expect-log "[INFO] - Clicked 'Export to Excel' button. Waiting for download..."
+        --expect-log "[INFO] - Removed the partial file of an earlier run:")
 
     # Outward: a quiet first chunk, then rows; inward: a header-only first chunk, then rows.
     harvest_e2e(all_families_quiet_and_header_only_chunks
@@ -69,4 +72,33 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-log "[ERROR] - Error extracting table details (attempt 1): Excel export download timed out!"
         --expect-log "[WARNING] - Could not save the page for diagnosis (download): the browser did not answer:"
         --expect-log "[CRITICAL] - Chrome unreachable. Closing application.")
+
+    # The chunk's export fails all three attempts; Return on the Retry button fetches it in the
+    # same session, and the file comes out as if it had never failed.
+    harvest_e2e(retry_fetches_the_failed_chunk
+        --module outward --from 01/04/2024 --to 12/04/2024 --families outward --retry
+        --scenario [[{"export_fails": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024", "times": 3}]}]]
+        --expect-log "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024")
+
+    # The portal refuses the range at every Go: the retry fails again, the button comes back.
+    harvest_e2e(retry_that_fails_again
+        --module inward --from 01/04/2024 --to 12/04/2024 --families inward --retry
+        --scenario [[{"range_alert_once": [{"family": "inward", "from": "06/04/2024", "to": "10/04/2024", "times": 6}, {"family": "inward", "from": "11/04/2024", "to": "12/04/2024", "times": 3}]}]]
+        --fail-chunk "inward 06/04/2024 10/04/2024"
+        --expect-log "[ERROR] - Failed date chunks (2): inward 06/04/2024 to 10/04/2024"
+        --expect-log "[ERROR] - Failed date chunks (1): inward 06/04/2024 to 10/04/2024")
+
+    # The driver dies while the second chunk waits for its export: the first chunk's rows go
+    # to the partial file, the complete file of an earlier run stays.
+    harvest_e2e(driver_killed_keeps_the_fetched_rows
+        --module outward --from 01/04/2024 --to 12/04/2024 --kill-driver-at 2
+        --scenario [[{"export_never": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024"}]}]]
+        --plant-complete outward --expect-partial "outward 01/04/2024-05/04/2024"
+        --expect-log "[CRITICAL] - Chrome unreachable. Closing application.")
+
+    # The person closes the window while the second chunk downloads.
+    harvest_e2e(window_closed_keeps_the_fetched_rows
+        --module outward --from 01/04/2024 --to 12/04/2024 --close-at 2
+        --scenario [[{"download_delay_ms": 4000}]]
+        --plant-complete outward --expect-partial "outward 01/04/2024-05/04/2024")
 endif()

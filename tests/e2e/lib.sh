@@ -164,6 +164,8 @@ window_hash() { "$window_tool" probe "$window" "$@" | cut -d' ' -f2; }
 picture_pixels() { window_pixels 200 10 200 30; }
 picture_hash() { window_hash 200 10 200 30; }
 otp_entry_pixels() { window_pixels 260 91 20 2; }
+# The Retry button stands centred under the bar, from y 130.
+retry_button_shown() { [ "$(window_pixels 260 135 80 10)" -gt 0 ]; }
 captcha_panel_shown() { [ "$(picture_pixels)" -gt 0 ]; }
 otp_panel_shown() { [ "$(picture_pixels)" -eq 0 ] && [ "$(otp_entry_pixels)" -gt 0 ]; }
 # "captcha", "otp" or nothing: a panel counts only when two readings agree.

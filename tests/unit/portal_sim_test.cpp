@@ -218,6 +218,8 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
         "empty_dates": ["03/04/2024", {"family": "inward", "date": "04/04/2024"}],
         "range_alert_once": [{"family": "outward", "from": "01/04/2024", "to": "05/04/2024"}],
         "export_never": [{"from": "06/04/2024", "to": "10/04/2024"}],
+        "export_fails": [{"family": "inward", "from": "01/04/2024", "to": "05/04/2024",
+                          "times": 3}],
         "header_only_ranges": [{"family": "others", "from": "11/04/2024", "to": "12/04/2024"}],
         "singular_others_menu": true, "hidden_reports_decoy": true,
         "no_reports_menu": true, "echo_login": true})"));
@@ -230,12 +232,17 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
     EXPECT_TRUE(s.is_empty_date(Family::inward, date("04/04/2024")));
     EXPECT_FALSE(s.is_empty_date(Family::outward, date("04/04/2024")));
     ASSERT_EQ(s.range_alert_once.size(), 1u);
+    EXPECT_EQ(s.range_alert_once[0].times, 1);
     EXPECT_TRUE(
-        s.range_alert_once[0].matches(Family::outward, date("01/04/2024"), date("05/04/2024")));
+        s.range_alert_once[0].range.matches(Family::outward, date("01/04/2024"), date("05/04/2024")));
     EXPECT_FALSE(
-        s.range_alert_once[0].matches(Family::inward, date("01/04/2024"), date("05/04/2024")));
+        s.range_alert_once[0].range.matches(Family::inward, date("01/04/2024"), date("05/04/2024")));
     EXPECT_TRUE(s.export_never[0].matches(Family::others, date("06/04/2024"), date("10/04/2024")));
     EXPECT_FALSE(s.export_never[0].matches(Family::others, date("06/04/2024"), date("09/04/2024")));
+    ASSERT_EQ(s.export_fails.size(), 1u);
+    EXPECT_EQ(s.export_fails[0].times, 3);
+    EXPECT_TRUE(
+        s.export_fails[0].range.matches(Family::inward, date("01/04/2024"), date("05/04/2024")));
     EXPECT_TRUE(s.singular_others_menu);
     EXPECT_TRUE(s.hidden_reports_decoy);
     EXPECT_TRUE(s.no_reports_menu);
@@ -244,6 +251,7 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
     for (const char* bad :
          {R"({"colour": 1})", R"({"two_factor": "email"})", R"({"rows_min": 3, "rows_max": 2})",
           R"({"empty_dates": ["31/04/2024"]})",
+          R"({"export_fails": [{"from": "01/04/2024", "to": "02/04/2024", "times": 0}]})",
           R"({"export_never": [{"family": "all", "from": "01/04/2024",
                                                   "to": "02/04/2024"}]})"}) {
         EXPECT_ANY_THROW(scenario_from_json(nlohmann::json::parse(bad))) << bad;

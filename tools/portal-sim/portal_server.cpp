@@ -492,10 +492,13 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
         view.alert = "Date range should not be more than 5 days.";
     } else {
         const std::string key = family_name(*family) + "|" + view.from_text + "|" + view.to_text;
-        const bool forced =
-            std::any_of(scenario_.range_alert_once.begin(), scenario_.range_alert_once.end(),
-                        [&](const RangeRule& r) { return r.matches(*family, *from, *to); });
-        if (forced && range_alerts_given_.insert(key).second) {
+        const auto forced =
+            std::find_if(scenario_.range_alert_once.begin(), scenario_.range_alert_once.end(),
+                         [&](const CountedRangeRule& r) {
+                             return r.range.matches(*family, *from, *to);
+                         });
+        if (forced != scenario_.range_alert_once.end() &&
+            range_alerts_given_[key]++ < forced->times) {
             view.alert = "Date range should not be more than 5 days.";
         } else {
             ReportTable table = table_for(scenario_, *family, *from, *to);
@@ -528,11 +531,23 @@ void PortalServer::export_report(Family family, const Form& form, httplib::Respo
                           {"family", family_name(family)},
                           {"from", format_sim_date(range->from)},
                           {"to", format_sim_date(range->to)}};
-    const bool never =
+    bool never =
         std::any_of(scenario_.export_never.begin(), scenario_.export_never.end(),
                     [&](const RangeRule& r) { return r.matches(family, range->from, range->to); });
     {
         std::lock_guard lock(mutex_);
+        // A rule that fails the first few exports of a range counts them per range.
+        for (const CountedRangeRule& rule : scenario_.export_fails) {
+            if (rule.range.matches(family, range->from, range->to)) {
+                int& given = export_failures_given_[family_name(family) + "|" +
+                                                    format_sim_date(range->from) + "|" +
+                                                    format_sim_date(range->to)];
+                if (given < rule.times) {
+                    ++given;
+                    never = true;
+                }
+            }
+        }
         record["delivered"] = !never;
         event(record);
     }

@@ -77,7 +77,8 @@ class PortalServer {
     std::string last_captcha_;
     std::string current_otp_;
     bool first_otp_rejected_ = false;
-    std::set<std::string> range_alerts_given_;
+    std::map<std::string, int> range_alerts_given_;
+    std::map<std::string, int> export_failures_given_;
     nlohmann::json requests_ = nlohmann::json::array();
     nlohmann::json events_ = nlohmann::json::array();
 };

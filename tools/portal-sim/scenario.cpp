@@ -90,6 +90,19 @@ std::vector<RangeRule> range_rules(const nlohmann::json& list) {
     return rules;
 }
 
+std::vector<CountedRangeRule> counted_range_rules(const nlohmann::json& list) {
+    std::vector<CountedRangeRule> rules;
+    for (const auto& item : list) {
+        const int times = item.value("times", 1);
+        if (times < 1) {
+            throw std::invalid_argument("times must be at least 1");
+        }
+        rules.push_back({{family_field(item), date_field(item, "from"), date_field(item, "to")},
+                         times});
+    }
+    return rules;
+}
+
 std::vector<DateRule> date_rules(const nlohmann::json& list) {
     std::vector<DateRule> rules;
     for (const auto& item : list) {
@@ -144,9 +157,11 @@ Scenario scenario_from_json(const nlohmann::json& doc, Scenario s) {
         } else if (key == "header_only_ranges") {
             s.header_only_ranges = range_rules(value);
         } else if (key == "range_alert_once") {
-            s.range_alert_once = range_rules(value);
+            s.range_alert_once = counted_range_rules(value);
         } else if (key == "export_never") {
             s.export_never = range_rules(value);
+        } else if (key == "export_fails") {
+            s.export_fails = counted_range_rules(value);
         } else if (key == "download_delay_ms") {
             s.download_delay_ms = value.get<int>();
         } else if (key == "singular_others_menu") {

@@ -29,6 +29,12 @@ struct RangeRule {
     bool matches(Family f, std::chrono::sys_days a, std::chrono::sys_days b) const;
 };
 
+// A rule that holds for the first `times` matching requests.
+struct CountedRangeRule {
+    RangeRule range;
+    int times = 1;
+};
+
 struct DateRule {
     std::optional<Family> family;
     std::chrono::sys_days day{};
@@ -45,8 +51,9 @@ struct Scenario {
     int rows_max = 4;
     std::vector<DateRule> empty_dates;
     std::vector<RangeRule> header_only_ranges;
-    std::vector<RangeRule> range_alert_once;
+    std::vector<CountedRangeRule> range_alert_once;
     std::vector<RangeRule> export_never;
+    std::vector<CountedRangeRule> export_fails;
     int download_delay_ms = 0;
     bool singular_others_menu = false;
     bool hidden_reports_decoy = false;

@@ -3,11 +3,13 @@
 # who types the captcha and the OTP; then the CSV files are compared byte for byte with
 # the simulator's expected rows. Needs an X display (run it under with_xvfb.sh).
 # With --expect-saved (or --expect-saved none), the pages saved for diagnosis are checked too.
+# Every CSV file is checked against its workbook, cell by cell.
 set -euo pipefail
 
 program="" portal_sim="" window_tool="" scenario='{}' module="outward" from="" to="" families="outward"
 fail_chunks=() expect_log=() save_log="" plant=0 kill_driver=0 expect_open=0 limit=400
 password="e2e-Pass-7c1d" config=() stop_record="Failed date chunks" expect_saved=() check_saved=0
+kill_at=1 retry=0 close_at=0 partials=() plant_complete=() plant_partial=()
 while (($#)); do
     case "$1" in
     --ewaybill) program=$2; shift ;;
@@ -23,6 +25,17 @@ while (($#)); do
     --save-log) save_log=$2; shift ;;  # keeps the program's log there
     --plant-download) plant=1 ;;
     --kill-driver) kill_driver=1 ;;
+    --kill-driver-at) kill_driver=1; kill_at=$2; shift ;;  # at the Nth export click
+    # After the failed chunks, Return presses the Retry button (once).
+    --retry) retry=1 ;;
+    # The person closes the window at the Nth export click, with the chunk half-way.
+    --close-at) close_at=$2; shift ;;
+    # "family start-end,start-end": the partial file holds exactly those chunks' rows.
+    --expect-partial) partials+=("$2"); shift ;;
+    # A complete file of an earlier run, which must stay as it is.
+    --plant-complete) plant_complete+=("$2"); shift ;;
+    # A partial file of an earlier run, which a complete file must remove.
+    --plant-partial) plant_partial+=("$2"); shift ;;
     --limit) limit=$2; shift ;;
     --password) password=$2; shift ;;
     --config) config+=("$2"); shift ;;  # one more line of config.env
@@ -45,6 +58,12 @@ start_simulator "$scenario" --password "$password"
 write_user_files "$module,demo-user,$password,$from,$to" "CHROME_DRIVER_PATH=/usr/bin/chromedriver" \
     "EWAYBILL_HOME_URL=$portal" "${config[@]+"${config[@]}"}"
 planted="$home/Downloads/CommonReport.xls"
+for family in "${plant_complete[@]+"${plant_complete[@]}"}"; do
+    printf 'complete file of an earlier run\r\n' >"$home/Orvane/ewaybill_$family.csv"
+done
+for family in "${plant_partial[@]+"${plant_partial[@]}"}"; do
+    printf 'partial file of an earlier run\r\n' >"$home/Orvane/ewaybill_$family.partial.csv"
+done
 if ((plant)); then
     printf '<table><tr><td>kept by the user</td></tr></table>' >"$planted"
     touch -d '2024-01-02 03:04:05' "$planted"
@@ -57,7 +76,8 @@ start_program
 # the portal's name too.
 find_program_window "$module"
 
-typed_panel="" killed=0 typed=()
+typed_panel="" killed=0 typed=() retried=0 closed_at=""
+count_records() { grep -cF -- "$1" "$log" || true; }
 started=$SECONDS
 while kill -0 "$pid" 2>/dev/null; do
     ((SECONDS - started < limit)) || fail "the run did not end within $limit s"
@@ -74,21 +94,40 @@ while kill -0 "$pid" 2>/dev/null; do
             typed+=("$value")
         fi
     fi
-    if ((kill_driver && !killed)) && has_record "Clicked 'Export to Excel' button"; then
+    if ((kill_driver && !killed)) &&
+        (($(count_records "Clicked 'Export to Excel' button") >= kill_at)); then
         driver_pid=$(pgrep -P "$pid" -x chromedriver | head -n1 || true)
         [ -n "$driver_pid" ] || fail "no chromedriver child of the program"
         kill -9 "$driver_pid"
         killed=1
     fi
-    if ((expect_open)) && has_record "$stop_record"; then
+    if ((close_at)) && [ -z "$closed_at" ] &&
+        (($(count_records "Clicked 'Export to Excel' button") >= close_at)); then
+        close_window "$window"
+        closed_at=$(date +%s%N)
+        break
+    fi
+    if ((retry && !retried)) && has_record "Failed date chunks"; then
+        # The button comes with the focus: Return presses it, as the person would.
+        wait_for retry_button_shown 30
+        press_return_in "$window"
+        retried=1
+    fi
+    # With a retry, the run stops at the retry's own record of what still failed.
+    if ((expect_open)) && (($(count_records "$stop_record") > retried)); then
         sleep 5
         kill -0 "$pid" 2>/dev/null || fail "the window closed after: $stop_record"
+        ((retry)) && ! retry_button_shown && fail "no Retry button after the retry failed again"
         close_window "$window"
         break
     fi
     sleep 1
 done
 wait_for_exit 30 0
+if [ -n "$closed_at" ]; then
+    # How long the program took to end once the window was closed, chunk half-way or not.
+    echo "ended $((($(date +%s%N) - closed_at) / 1000000)) ms after the close request" >&2
+fi
 
 # ---- the checks ----
 iso() { IFS=/ read -r d m y <<<"$1"; printf '%s-%s-%s' "$y" "$m" "$d"; }
@@ -102,17 +141,14 @@ while [[ ! "$day" > "$last" ]]; do
     day=$(date -u -d "$end +1 day" +%F)
 done
 
-# A killed driver leaves the rows to chance: the shutdown races the CSV writing.
-((kill_driver)) && families=""
-for family in $families; do
+# The CSV bytes of the simulator's rows for FAMILY over the chunks "start end" that follow.
+expected_csv() {
+    local family=$1 chunk s e
+    shift
     : >"$work/expected.json"
-    for chunk in "${chunks[@]}"; do
+    for chunk in "$@"; do
         read -r s e <<<"$chunk"
-        skip=0
-        for f in "${fail_chunks[@]+"${fail_chunks[@]}"}"; do
-            [ "$f" = "$family $s $e" ] && skip=1
-        done
-        ((skip)) || curl -fsS -G "${portal}__control/expected" --data-urlencode "family=$family" \
+        curl -fsS -G "${portal}__control/expected" --data-urlencode "family=$family" \
             --data-urlencode "from=$s" --data-urlencode "to=$e" >>"$work/expected.json"
     done
     jq -s -j '
@@ -121,15 +157,56 @@ for family in $families; do
         [.[] | select(.rows | length > 0)] as $c
         | if ($c | length) == 0 then empty
           else "\ufeffsep=,\n" + ($c[0].header | line) + ([$c[].rows[] | line] | join(""))
-          end' "$work/expected.json" >"$work/expected.csv"
+          end' "$work/expected.json"
+}
+
+# A killed driver or a closed window ends the run early: only partial files are written.
+((kill_driver || close_at)) && families=""
+for family in $families; do
+    kept=()
+    for chunk in "${chunks[@]}"; do
+        read -r s e <<<"$chunk"
+        skip=0
+        for f in "${fail_chunks[@]+"${fail_chunks[@]}"}"; do
+            [ "$f" = "$family $s $e" ] && skip=1
+        done
+        ((skip)) || kept+=("$chunk")
+    done
+    expected_csv "$family" "${kept[@]+"${kept[@]}"}" >"$work/expected.csv"
     csv="$home/Orvane/ewaybill_$family.csv"
     if [ -s "$work/expected.csv" ]; then
         [ -f "$csv" ] || fail "no $csv"
         cmp "$work/expected.csv" "$csv" || fail "$csv differs from the simulator's rows"
         grep -qF "[INFO] - $family report saved: $csv" "$log" || fail "no saved record"
+        /usr/bin/python3 "$(dirname "$0")/compare_workbook.py" "$csv" \
+            "$home/Orvane/ewaybill_$family.xlsx" >&2 || fail "the $family workbook differs"
     else
         [ ! -e "$csv" ] || fail "$csv written for a family without rows"
     fi
+done
+for expected in "${partials[@]+"${partials[@]}"}"; do
+    read -r family list <<<"$expected"
+    IFS=, read -r -a ranges <<<"$list"
+    kept=()
+    for range in "${ranges[@]}"; do
+        kept+=("${range%-*} ${range#*-}")
+    done
+    expected_csv "$family" "${kept[@]}" >"$work/expected.csv"
+    partial="$home/Orvane/ewaybill_$family.partial.csv"
+    [ -f "$partial" ] || fail "no $partial"
+    cmp "$work/expected.csv" "$partial" || fail "$partial does not hold exactly $list"
+    grep -qF "[ERROR] - The harvest ended early: $partial holds the rows fetched so far" "$log" ||
+        fail "no record of $partial"
+done
+((${#partials[@]})) || [ -z "$(find "$home/Orvane" -name '*.partial.csv' \
+    -newer "$home/Orvane/login3.txt")" ] || fail "partial files written: $(ls "$home/Orvane")"
+for family in "${plant_complete[@]+"${plant_complete[@]}"}"; do
+    [ "$(cat "$home/Orvane/ewaybill_$family.csv")" = $'complete file of an earlier run\r' ] ||
+        fail "the complete $family file of an earlier run changed"
+done
+for family in "${plant_partial[@]+"${plant_partial[@]}"}"; do
+    [ ! -e "$home/Orvane/ewaybill_$family.partial.csv" ] ||
+        fail "the partial $family file of an earlier run is still there"
 done
 
 for line in "${expect_log[@]+"${expect_log[@]}"}"; do
@@ -155,6 +232,6 @@ fi
 if ((plant)); then
     [ "$(stat -c '%s %Y' "$planted")" = "$planted_before" ] || fail "the planted file changed"
 fi
-((kill_driver)) || leftover=$(find "$home/Orvane" "$home/Downloads" -name 'CommonReport*' ! -path "$planted")
+((kill_driver || close_at)) || leftover=$(find "$home/Orvane" "$home/Downloads" -name 'CommonReport*' ! -path "$planted")
 [ -z "${leftover:-}" ] || fail "exports left behind: $leftover"
 echo "PASS"
