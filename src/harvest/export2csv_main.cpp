@@ -26,6 +26,21 @@ bool names_workbook(const std::filesystem::path& out) {
     return platform::ascii_lower(out.extension().string()) == ".xlsx";
 }
 
+// Runs `read` on each input in turn, naming each failure; false when any failed.
+template <typename Read>
+bool read_each(const std::vector<const char*>& inputs, Read&& read) {
+    bool all_read = true;
+    for (const char* input : inputs) {
+        try {
+            read(input);
+        } catch (const std::exception& error) {
+            std::cerr << "ewaybill-export2csv: " << error.what() << '\n';
+            all_read = false;
+        }
+    }
+    return all_read;
+}
+
 int not_written(const char* out) {
     std::cerr << "ewaybill-export2csv: " << out << " not written\n";
     return 1;
@@ -54,17 +69,14 @@ int write_csv(const char* target, const std::vector<const char*>& inputs) {
         }
     });
     harvest::MergingCsvWriter merge(csv);
-    bool failed = false;
-    for (std::size_t i = 0; i < inputs.size() && !output_failed; ++i) {
-        try {
+    const bool all_read = read_each(inputs, [&](const char* input) {
+        // Once the output cannot be written, reading on is no use.
+        if (!output_failed) {
             merge.start_export();
-            harvest::read_export_file(inputs[i], merge);
-        } catch (const std::exception& error) {
-            std::cerr << "ewaybill-export2csv: " << error.what() << '\n';
-            failed = true;
+            harvest::read_export_file(input, merge);
         }
-    }
-    if (failed) {
+    });
+    if (!all_read) {
         return not_written(target);
     }
     if (!merge.has_rows()) {
@@ -83,16 +95,9 @@ int write_csv(const char* target, const std::vector<const char*>& inputs) {
 // A workbook types its columns from all their cells, so the rows are read whole first.
 int write_workbook(const char* target, const std::vector<const char*>& inputs) {
     harvest::FamilyMerge merge;
-    bool failed = false;
-    for (const char* input : inputs) {
-        try {
-            merge.add(harvest::read_export_file(input));
-        } catch (const std::exception& error) {
-            std::cerr << "ewaybill-export2csv: " << error.what() << '\n';
-            failed = true;
-        }
-    }
-    if (failed) {
+    const bool all_read =
+        read_each(inputs, [&](const char* input) { merge.add(harvest::read_export_file(input)); });
+    if (!all_read) {
         return not_written(target);
     }
     if (!merge.has_rows()) {

@@ -9,6 +9,7 @@
 #endif
 
 #include "harvest/named_refs.h"
+#include "platform/ascii_case.h"
 
 namespace harvest {
 
@@ -28,10 +29,6 @@ bool is_alnum(char c) {
 bool is_tag_space(char c) {
     return c == '\t' || c == '\n' || c == '\f' || c == ' ';
 }
-char to_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 int hex_value(char c) {
     if (is_digit(c)) {
         return c - '0';
@@ -47,7 +44,7 @@ int hex_value(char c) {
 
 bool equals_ignoring_case(const char* p, std::string_view lower) {
     for (std::size_t i = 0; i < lower.size(); ++i) {
-        if (to_lower(p[i]) != lower[i]) {
+        if (platform::ascii_lower(p[i]) != lower[i]) {
             return false;
         }
     }
@@ -241,7 +238,7 @@ const char* HtmlTokenizer::tag(const char* q, const char* end, bool at_end, bool
                 } else if (c == '\0') {
                     name_.append(kReplacement);
                 } else {
-                    name_.push_back(to_lower(c));
+                    name_.push_back(platform::ascii_lower(c));
                 }
                 ++q;
                 break;

@@ -9,7 +9,7 @@ target_link_libraries(flow_test_support PUBLIC flow GTest::gtest)
 target_compile_options(flow_test_support PUBLIC -Wno-missing-field-initializers)
 
 add_executable(flow_tests
-    ${CMAKE_CURRENT_LIST_DIR}/flow_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fontconfig_leak.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_startup_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_captcha_test.cpp

@@ -12,6 +12,7 @@
 #include "harvest/harvest_progress.h"
 #include "harvest/harvest_store.h"
 #include "harvest/merging_csv_writer.h"
+#include "harvest_scratch_folder.h"
 #include "harvest_table_text.h"
 
 namespace harvest {
@@ -284,32 +285,7 @@ TEST(MergingCsvWriter, WritesWhatTheMergeWouldWrite) {
     }
 }
 
-class CsvFile : public testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("harvest_csv_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    static std::string read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> result;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-            result.push_back(entry.path().filename().string());
-        }
-        std::sort(result.begin(), result.end());
-        return result;
-    }
-
-    std::filesystem::path dir_;
-};
+using CsvFile = ScratchFolder;
 
 TEST_F(CsvFile, ReplacesAnOlderLongerFileWhole) {
     const auto path = dir_ / csv_file_name("outward");

@@ -12,6 +12,7 @@
 
 #include "harvest/sheet_text.h"
 #include "harvest/workbook_writer.h"
+#include "harvest_scratch_folder.h"
 
 namespace harvest {
 namespace {
@@ -80,30 +81,8 @@ TEST(RefusedCell, NamesTheCellAsExcelDoes) {
     EXPECT_EQ((RefusedCell{1048575, 16383, ""}.reference()), "XFD1048576");
 }
 
-class WorkbookFile : public testing::Test {
+class WorkbookFile : public ScratchFolder {
   protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("harvest_xlsx_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    static std::string read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> result;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-            result.push_back(entry.path().filename().string());
-        }
-        std::sort(result.begin(), result.end());
-        return result;
-    }
     // Writes, expecting a failure; answers its text.
     template <class Rows>
     static std::string failure(const std::filesystem::path& path, std::string_view sheet,
@@ -116,8 +95,6 @@ class WorkbookFile : public testing::Test {
         ADD_FAILURE() << "no exception";
         return "";
     }
-
-    std::filesystem::path dir_;
 };
 
 TEST_F(WorkbookFile, ReplacesAnOlderFileAndReportsCutCells) {

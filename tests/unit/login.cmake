@@ -8,7 +8,7 @@ gtest_discover_tests(unit_login PROPERTIES LABELS unit TIMEOUT 60)
 
 # The captcha and OTP panels in-process, on Qt's off-screen platform.
 find_package(Qt6 REQUIRED COMPONENTS Test)
-add_executable(widget_login login_panel_test.cpp fontconfig_leak.cpp)
+add_executable(widget_login login_panel_test.cpp qt_test_main.cpp fontconfig_leak.cpp)
 target_link_libraries(widget_login PRIVATE flow Qt6::Test GTest::gtest)
 gtest_discover_tests(widget_login
     PROPERTIES LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 60)

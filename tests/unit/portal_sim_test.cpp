@@ -233,10 +233,10 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
     EXPECT_FALSE(s.is_empty_date(Family::outward, date("04/04/2024")));
     ASSERT_EQ(s.range_alert_once.size(), 1u);
     EXPECT_EQ(s.range_alert_once[0].times, 1);
-    EXPECT_TRUE(
-        s.range_alert_once[0].range.matches(Family::outward, date("01/04/2024"), date("05/04/2024")));
-    EXPECT_FALSE(
-        s.range_alert_once[0].range.matches(Family::inward, date("01/04/2024"), date("05/04/2024")));
+    EXPECT_TRUE(s.range_alert_once[0].range.matches(Family::outward, date("01/04/2024"),
+                                                    date("05/04/2024")));
+    EXPECT_FALSE(s.range_alert_once[0].range.matches(Family::inward, date("01/04/2024"),
+                                                     date("05/04/2024")));
     EXPECT_TRUE(s.export_never[0].matches(Family::others, date("06/04/2024"), date("10/04/2024")));
     EXPECT_FALSE(s.export_never[0].matches(Family::others, date("06/04/2024"), date("09/04/2024")));
     ASSERT_EQ(s.export_fails.size(), 1u);

@@ -1,3 +1,4 @@
+// The main of the in-process window tests.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +8,7 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();  // test discovery runs without a display
     }
-    // One toolkit instance for every test; each test runs its posts before it ends.
+    // One toolkit instance for every test, so no post outlives its receiver.
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
