@@ -81,7 +81,9 @@ void EWaybillGUI::show_harvest_end(bool workbook_failed) {
     }
     updateProgressBar(100);
     if (!failures.empty()) {
-        // The rows that are missing can be fetched again in this session.
+        // The rows that are missing can be fetched again in this session; the button's
+        // press takes its turn after this step has returned.
+        retry_running_ = false;
         updateStatusAndRaise(failures.final_status());
         safe_after(0, [this] { show_retry_ui(); });
     } else if (workbook_failed) {

@@ -30,8 +30,7 @@ void EWaybillGUI::retry_failed_chunks() {
     try {
         for (const auto& [family, chunks] : failed) {
             if (!fetch_family_chunks(family, chunks, progress)) {
-                retry_running_ = false;
-                return;
+                return;  // the process is ending
             }
         }
         finish_harvest();
@@ -39,5 +38,4 @@ void EWaybillGUI::retry_failed_chunks() {
         spdlog::error("Error retrying the failed date chunks: {}", error.what());
         show_harvest_end(false);
     }
-    retry_running_ = false;
 }
