@@ -492,11 +492,9 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
         view.alert = "Date range should not be more than 5 days.";
     } else {
         const std::string key = family_name(*family) + "|" + view.from_text + "|" + view.to_text;
-        const auto forced =
-            std::find_if(scenario_.range_alert_once.begin(), scenario_.range_alert_once.end(),
-                         [&](const CountedRangeRule& r) {
-                             return r.range.matches(*family, *from, *to);
-                         });
+        const auto forced = std::find_if(
+            scenario_.range_alert_once.begin(), scenario_.range_alert_once.end(),
+            [&](const CountedRangeRule& r) { return r.range.matches(*family, *from, *to); });
         if (forced != scenario_.range_alert_once.end() &&
             range_alerts_given_[key]++ < forced->times) {
             view.alert = "Date range should not be more than 5 days.";

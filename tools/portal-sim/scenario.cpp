@@ -97,8 +97,8 @@ std::vector<CountedRangeRule> counted_range_rules(const nlohmann::json& list) {
         if (times < 1) {
             throw std::invalid_argument("times must be at least 1");
         }
-        rules.push_back({{family_field(item), date_field(item, "from"), date_field(item, "to")},
-                         times});
+        rules.push_back(
+            {{family_field(item), date_field(item, "from"), date_field(item, "to")}, times});
     }
     return rules;
 }
