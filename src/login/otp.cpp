@@ -71,7 +71,10 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
     } catch (const std::exception& e) {
         spdlog::error("Error during OTP submission: {}", e.what());
         updateStatusAndRaise("Error during OTP submit.");
-        save_page_for_diagnosis("otp");
+        // A failure inside the harvest has had its page saved by the harvest's own step.
+        if (harvest_phase_ == HarvestPhase::none) {
+            save_page_for_diagnosis("otp");
+        }
     }
 }
 

@@ -238,5 +238,22 @@ TEST_F(PageDiagnosis, MenuThatCannotBeFoundLeavesAMenuPairAndTheFailureGoesOn) {
     EXPECT_NE(html("menu").find(ScriptedPortal::address("mainmenu")), std::string::npos);
 }
 
+// The OTP step saw its page through; the harvest's own step keeps the one pair.
+TEST_F(PageDiagnosis, MenuMissingAfterTheOtpLeavesOnlyTheMenuPair) {
+    portal_->menu_present = false;
+    start(quick_run);
+    hold_session("otp");
+    gui_->submit_otp_code("246810");  // the OTP the portal accepts
+    run_posts();
+    EXPECT_EQ(saved(), pairs({"menu"}));
+    const Trace trace = this->trace();
+    ASSERT_FALSE(trace.statuses.empty());
+    EXPECT_EQ(trace.statuses.back(), "Error during OTP submit.");
+    ASSERT_FALSE(trace.records.empty());
+    EXPECT_EQ(trace.records.back(),
+              "[ERROR] - Error during OTP submission: None of the elements matching XPaths were "
+              "found.");
+}
+
 }  // namespace
 }  // namespace flowtest
