@@ -87,6 +87,7 @@ void EWaybillGUI::refresh_captcha() {
     } catch (const std::exception& e) {
         spdlog::error("Failed to refresh captcha: {}", e.what());
         updateStatus("Failed to refresh captcha.");
+        save_page_for_diagnosis("captcha");
     }
 }
 
@@ -152,6 +153,10 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
     } catch (const std::exception& e) {
         spdlog::error("Error during captcha submission: {}", e.what());
         updateStatus("Error during login submit. Reloading...");
+        // Saved before the reload takes the page away; a failed harvest has saved its own.
+        if (harvest_phase_ == HarvestPhase::none) {
+            save_page_for_diagnosis("login");
+        }
         try {
             require_session()->navigate(EWAYBILL_LOGIN_URL);
             pause(3);

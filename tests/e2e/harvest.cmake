@@ -35,14 +35,14 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-log "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024"
         --expect-saved "download report 3")
 
-    # The Reports menu is gone: the menu failure leaves a menu pair, and the OTP submission that
-    # started the harvest, whose failure branch it reaches, an otp pair of the same page.
+    # The Reports menu is gone: the menu failure leaves one menu pair. The OTP submission that
+    # started the harvest reaches its failure branch too, but saves no second copy of the page.
     harvest_e2e(menu_missing_leaves_a_menu_pair
         --module outward --from 01/04/2024 --to 05/04/2024 --families none
         --password [[e2e&Pa'ss<7c"1d]]
         --scenario [[{"no_reports_menu": true, "echo_login": true}]]
         --stops-at "[ERROR] - Error during OTP submission: None of the elements matching XPaths were found."
-        --expect-saved "menu mainmenu 1" --expect-saved "otp mainmenu 1")
+        --expect-saved "menu mainmenu 1")
 
     harvest_e2e(menu_missing_saves_nothing_when_turned_off
         --module outward --from 01/04/2024 --to 05/04/2024 --families none

@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                   .expected = {.statuses = {submitting, "Error during login submit. Reloading...",
                                             captcha_prompt},
                                .records = {"[ERROR] - Error during captcha submission: javascript "
-                                           "error: the page's script broke"},
+                                           "error: the page's script broke",
+                                           saved_page("login")},
                                .pauses = cat({{4, 3}, fill_login})}},
         LoginCase{
             .name = "browser_gone_after_the_click_stops_the_flow",
@@ -156,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                 },
             .expected = {.statuses = {submitting, "Error during login submit. Reloading..."},
                          .records = {"[ERROR] - Error during captcha submission: current_url "
+                                     "http://127.0.0.1:9515: Failed to connect to 127.0.0.1 port "
+                                     "9515 after 0 ms: Couldn't connect to server: Connection "
+                                     "refused",
+                                     "[WARNING] - Could not save the page for diagnosis (login): "
+                                     "the browser did not answer: alert_text "
                                      "http://127.0.0.1:9515: Failed to connect to 127.0.0.1 port "
                                      "9515 after 0 ms: Couldn't connect to server: Connection "
                                      "refused"},
@@ -279,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
                 .arrange = [](FlowFixture& f) { f.session_browser().captcha_complete = false; },
                 .expected = {.statuses = {"Refreshing captcha...", "Failed to refresh captcha."},
                              .records = {"[ERROR] - Failed to refresh captcha: timed "
-                                         "out after 10000 ms"}},
+                                         "out after 10000 ms",
+                                         saved_page("captcha")}},
                 .check =
                     [](FlowFixture& f) {
                         EXPECT_EQ(f.pauser_->elapsed, std::chrono::seconds(10));
