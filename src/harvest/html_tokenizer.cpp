@@ -10,6 +10,7 @@
 
 #include "harvest/named_refs.h"
 #include "platform/ascii_case.h"
+#include "platform/character_codes.h"
 
 namespace harvest {
 
@@ -28,18 +29,6 @@ bool is_alnum(char c) {
 }
 bool is_tag_space(char c) {
     return c == '\t' || c == '\n' || c == '\f' || c == ' ';
-}
-int hex_value(char c) {
-    if (is_digit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool equals_ignoring_case(const char* p, std::string_view lower) {
@@ -485,27 +474,7 @@ void HtmlTokenizer::emit_code_point(char32_t cp) {
         cp = kC1Replacements[cp - 0x80];
     }
     char buffer[4];
-    std::size_t n;
-    if (cp < 0x80) {
-        buffer[0] = static_cast<char>(cp);
-        n = 1;
-    } else if (cp < 0x800) {
-        buffer[0] = static_cast<char>(0xC0 | (cp >> 6));
-        buffer[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 2;
-    } else if (cp < 0x10000) {
-        buffer[0] = static_cast<char>(0xE0 | (cp >> 12));
-        buffer[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        buffer[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 3;
-    } else {
-        buffer[0] = static_cast<char>(0xF0 | (cp >> 18));
-        buffer[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        buffer[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        buffer[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 4;
-    }
-    sink_.text({buffer, n});
+    sink_.text({buffer, platform::encode_utf8(cp, buffer)});
 }
 
 const char* HtmlTokenizer::character_reference(const char* p, const char* end, bool at_end) {
@@ -548,7 +517,7 @@ const char* HtmlTokenizer::character_reference(const char* p, const char* end, b
     const char* digits = r;
     char32_t code = 0;
     while (r < end) {
-        int value = base == 16 ? hex_value(*r) : (is_digit(*r) ? *r - '0' : -1);
+        int value = base == 16 ? platform::hex_digit_value(*r) : (is_digit(*r) ? *r - '0' : -1);
         if (value < 0) {
             break;
         }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/character_codes.h"
+
 namespace portal {
 
 namespace {
@@ -18,38 +20,9 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string utf8_of(std::uint32_t code_point) {
-    std::string bytes;
-    const auto byte = [&bytes](std::uint32_t value) { bytes += static_cast<char>(value); };
-    if (code_point < 0x80) {
-        byte(code_point);
-    } else if (code_point < 0x800) {
-        byte(0xC0 | (code_point >> 6));
-        byte(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        byte(0xE0 | (code_point >> 12));
-        byte(0x80 | ((code_point >> 6) & 0x3F));
-        byte(0x80 | (code_point & 0x3F));
-    } else {
-        byte(0xF0 | (code_point >> 18));
-        byte(0x80 | ((code_point >> 12) & 0x3F));
-        byte(0x80 | ((code_point >> 6) & 0x3F));
-        byte(0x80 | (code_point & 0x3F));
-    }
-    return bytes;
+std::string utf8_of(char32_t code_point) {
+    char bytes[4];
+    return std::string(bytes, platform::encode_utf8(code_point, bytes));
 }
 
 struct Reference {
@@ -84,7 +57,8 @@ std::optional<Reference> character_reference(std::string_view text) {
     }
     std::uint32_t code_point = 0;
     for (const char c : digits) {
-        const int digit = hex ? hex_digit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        const int digit =
+            hex ? platform::hex_digit_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
         if (digit < 0) {
             return std::nullopt;
         }
@@ -121,8 +95,8 @@ std::optional<std::size_t> spelt_to(std::string_view text, std::size_t at, std::
         }
     }
     if (text[at] == '%' && at + 2 < text.size()) {
-        const int high = hex_digit(text[at + 1]);
-        const int low = hex_digit(text[at + 2]);
+        const int high = platform::hex_digit_value(text[at + 1]);
+        const int low = platform::hex_digit_value(text[at + 2]);
         if (high >= 0 && low >= 0 && static_cast<char>(high * 16 + low) == rest[0]) {
             return spelt_to(text, at + 3, rest.substr(1));
         }
