@@ -25,6 +25,8 @@ class Browser {
     virtual bool is_displayed(const ElementRef& element) = 0;
     virtual bool is_enabled(const ElementRef& element) = 0;
     virtual Size size(const ElementRef& element) = 0;
+    // The element's DOM property as text ("" when it has none), e.g. an input's "value".
+    virtual std::string property(const ElementRef& element, const std::string& name) = 0;
     virtual std::string screenshot_png(const ElementRef& element) = 0;  // decoded PNG bytes
 
     // The document as the browser holds it now, serialised.
@@ -44,6 +46,8 @@ class Browser {
     virtual std::string alert_text() = 0;  // NoSuchAlert when none is open
     virtual void accept_alert() = 0;
     virtual void set_window_rect(int x, int y, int width, int height) = 0;
+    // Ends the portal's session in this browser: every cookie of the page's site goes.
+    virtual void delete_all_cookies() = 0;
 
     // Ends the session; errors are thrown but the session is over anyway.
     virtual void quit() = 0;

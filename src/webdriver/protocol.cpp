@@ -31,6 +31,8 @@ const Command& command(const std::string& name) {
         {"getAlertText", {"GET", "/session/{sessionId}/alert/text"}},
         {"acceptAlert", {"POST", "/session/{sessionId}/alert/accept"}},
         {"setWindowRect", {"POST", "/session/{sessionId}/window/rect"}},
+        {"getElementProperty", {"GET", "/session/{sessionId}/element/{elementId}/property/{name}"}},
+        {"deleteAllCookies", {"DELETE", "/session/{sessionId}/cookie"}},
     };
     if (const auto it = table.find(name); it != table.end()) {
         return it->second;

@@ -138,6 +138,16 @@ Size Session::size(const ElementRef& element) {
                 value_as<double>(field("height"), "getElementRect")};
 }
 
+std::string Session::property(const ElementRef& element, const std::string& name) {
+    nlohmann::json parameters = element_parameters(element);
+    parameters["name"] = name;
+    const nlohmann::json value = execute("getElementProperty", parameters);
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    return value.is_null() ? std::string() : value.dump();
+}
+
 std::string Session::screenshot_png(const ElementRef& element) {
     return protocol::base64_decode(value_as<std::string>(
         execute("takeElementScreenshot", element_parameters(element)), "takeElementScreenshot"));
@@ -178,6 +188,10 @@ void Session::accept_alert() {
 
 void Session::set_window_rect(int x, int y, int width, int height) {
     execute("setWindowRect", {}, {{"x", x}, {"y", y}, {"width", width}, {"height", height}});
+}
+
+void Session::delete_all_cookies() {
+    execute("deleteAllCookies");
 }
 
 void Session::quit() {

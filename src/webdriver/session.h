@@ -35,6 +35,7 @@ class Session final : public Browser {
     bool is_displayed(const ElementRef& element) override;
     bool is_enabled(const ElementRef& element) override;
     Size size(const ElementRef& element) override;
+    std::string property(const ElementRef& element, const std::string& name) override;
     std::string screenshot_png(const ElementRef& element) override;
     std::string page_source() override;
     std::string page_screenshot_png() override;
@@ -46,6 +47,7 @@ class Session final : public Browser {
     std::string alert_text() override;
     void accept_alert() override;
     void set_window_rect(int x, int y, int width, int height) override;
+    void delete_all_cookies() override;
 
     // Ends the session and stops its driver; errors are thrown but the driver is stopped anyway.
     void quit() override;

@@ -37,6 +37,8 @@ TEST(CommandTable, NamesMethodAndPathOfEachOperation) {
         {"getAlertText", "GET", "/session/{sessionId}/alert/text"},
         {"acceptAlert", "POST", "/session/{sessionId}/alert/accept"},
         {"setWindowRect", "POST", "/session/{sessionId}/window/rect"},
+        {"getElementProperty", "GET", "/session/{sessionId}/element/{elementId}/property/{name}"},
+        {"deleteAllCookies", "DELETE", "/session/{sessionId}/cookie"},
         {"status", "GET", "/status"},
         {"shutdown", "GET", "/shutdown"},
     };
