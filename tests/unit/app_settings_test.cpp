@@ -9,6 +9,7 @@
 #include "app/config_env.h"
 #include "app/diagnostics_setting.h"
 #include "app/driver_search.h"
+#include "app/page_wait_setting.h"
 #include "app_log_capture.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +151,38 @@ TEST(DiagnosticsSetting, OnUnlessTurnedOffInAnyCaseBetweenBlanks) {
     };
     for (const auto& [value, wanted] : cases) {
         EXPECT_EQ(app::diagnostics_wanted(value), wanted) << value.value_or("(absent)");
+    }
+}
+
+TEST(PageWaitSetting, LimitIsAWholeNumberOfSecondsFrom5To600) {
+    const std::pair<std::optional<std::string>, int> cases[] = {
+        {std::nullopt, 60}, {"", 60},        {" ", 60},    {"5", 5},
+        {" 600\n", 600},    {"60", 60},      {"0042", 42}, {"4", -1},
+        {"601", -1},        {"1000000", -1}, {"-10", -1},  {"+10", -1},
+        {"10.5", -1},       {"10 s", -1},    {"ten", -1},  {"99999999999999999999", -1},
+    };
+    for (const auto& [value, seconds] : cases) {
+        const std::string label = value.value_or("(absent)");
+        if (seconds < 0) {
+            EXPECT_THROW(app::page_wait_setting_from(value, std::nullopt), app::InvalidPageWait)
+                << label;
+            continue;
+        }
+        EXPECT_EQ(app::page_wait_setting_from(value, std::nullopt).limit,
+                  std::chrono::seconds(seconds))
+            << label;
+    }
+}
+
+TEST(PageWaitSetting, FixedPausesOnlyWhenSwitchedOn) {
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, false}, {"", false},      {"false", false}, {"0", false},
+        {"no", false},         {"truee", false}, {"true", true},   {" TRUE ", true},
+        {"1", true},           {"Yes", true},    {"on", true},
+    };
+    for (const auto& [value, fixed] : cases) {
+        EXPECT_EQ(app::page_wait_setting_from(std::nullopt, value).fixed_pauses, fixed)
+            << value.value_or("(absent)");
     }
 }
 
