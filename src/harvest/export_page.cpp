@@ -21,4 +21,14 @@ const std::string& export_button_xpath() {
     return xpath;
 }
 
+const std::string& result_area_xpath() {
+    static const std::string xpath = std::string(result_table_xpath) + " | " + no_record_xpath;
+    return xpath;
+}
+
+const std::string& answered_go_xpath() {
+    static const std::string xpath = result_area_xpath() + " | " + export_button_xpath();
+    return xpath;
+}
+
 }  // namespace harvest

@@ -19,6 +19,18 @@ const std::vector<std::string>& go_button_xpaths();
 // Both kinds of export button as one union, waited for as one.
 const std::string& export_button_xpath();
 
+// The report's grid, as ASP.NET's GridView names it.
+inline constexpr const char* result_table_xpath =
+    "//table[contains(@id, 'Grid') or contains(@id, 'grid') or contains(@id, 'gv')]";
+// The portal's no-record answer written into the page rather than in an alert.
+inline constexpr const char* no_record_xpath =
+    "//*[not(self::script) and (contains(text(), 'No Record') or contains(text(), 'No record') "
+    "or contains(text(), 'No Data') or contains(text(), 'No data'))]";
+// What Go replaces: the grid or the no-record answer (the Export control may stand outside).
+const std::string& result_area_xpath();
+// What shows that Go has been answered: the grid, the Export control or the no-record answer.
+const std::string& answered_go_xpath();
+
 inline constexpr int attempts_per_chunk = 3;
 
 }  // namespace harvest

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "harvest/export_page.h"
 #include "harvest/export_reader.h"
 #include "platform/home_folder.h"
+#include "portal/page_answer.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
@@ -47,12 +49,37 @@ fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
                                 webdriver::Locator::xpath(harvest::export_button_xpath())));
     driver.execute_script(portal::scroll_into_view_script,
                           nlohmann::json::array({webdriver::Browser::element_arg(button)}));
-    pauser.pause(0.3);
+    pauser.settle(0.3, portal::clickable(driver, button, "the Export control"));
     // Files already in ~/Downloads belong to the user, not to this click.
     std::vector<harvest::FileStamp> before = harvest::look_into(folders.downloads).exports;
     driver.click(button);
     spdlog::info("Clicked 'Export to Excel' button. Waiting for download...");
-    return harvest::wait_for_download(folders, std::move(before), pauser.clock());
+    return harvest::wait_for_download(folders, std::move(before), pauser.clock(),
+                                      std::chrono::seconds(30), pauser.poll_interval());
+}
+
+// Go has been answered once the page that was there has gone and the new one has loaded
+// with the chunk's dates and a result; an alert answers it too.
+portal::PageAnswer click_go(webdriver::Browser& driver, portal::Pauser& pauser,
+                            const std::string& start_dt, const std::string& end_dt) {
+    portal::PageAnswer answer(driver, pauser, harvest::result_area_xpath());
+    portal::find_and_click(driver, pauser, harvest::go_button_xpaths(), 10);
+    answer.settle(4, "Go", [&] {
+        if (!answer.page_gone()) {
+            return false;
+        }
+        const portal::PageState state = portal::read_page_state(
+            driver, harvest::from_date_xpath, harvest::to_date_xpath, harvest::answered_go_xpath());
+        return state.ready && state.from == start_dt && state.to == end_dt && state.result;
+    });
+    return answer;
+}
+
+// A page that answers "no record" in its text instead of an alert, and offers no export.
+bool shows_no_record(webdriver::Browser& driver) {
+    using webdriver::Locator;
+    return !driver.find_all(Locator::xpath(harvest::no_record_xpath)).empty() &&
+           driver.find_all(Locator::xpath(harvest::export_button_xpath())).empty();
 }
 
 }  // namespace
@@ -67,12 +94,13 @@ TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
 
     for (int n = 1; n <= harvest::attempts_per_chunk; ++n) {
         const auto driver = session();
+        std::optional<std::string> alert_at_start;
         if (driver) {
             const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
             if (alert.text) {
                 spdlog::warn("Dismissed unexpected alert at start of attempt {}: {}", n,
                              *alert.text);
-                pause(1);
+                alert_at_start = alert.text;
             } else if (portal::is_unreachable_browser(alert.error)) {
                 spdlog::critical("Chrome unreachable. Closing application.");
                 shut_down();
@@ -83,14 +111,16 @@ TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
             if (!driver) {
                 throw std::runtime_error("No browser session");
             }
+            if (alert_at_start) {
+                pauser().settle(1, portal::page_ready(*driver, "the alert"));
+            }
             const auto from_field = wait_present(*driver, pauser(), harvest::from_date_xpath);
             const auto to_field = wait_present(*driver, pauser(), harvest::to_date_xpath);
             portal::safe_fill(*driver, pauser(), from_field, start_dt, true);
             portal::safe_fill(*driver, pauser(), to_field, end_dt, true);
-            portal::find_and_click(*driver, pauser(), harvest::go_button_xpaths(), 10);
-            pause(4);
+            portal::PageAnswer go_answer = click_go(*driver, pauser(), start_dt, end_dt);
 
-            const portal::AlertAnswer answer = portal::accept_open_alert(*driver);
+            const portal::AlertAnswer answer = go_answer.take_alert();
             if (answer.text) {
                 spdlog::warn("Alert detected after clicking Go (attempt {}): {}", n, *answer.text);
                 const auto verdict = harvest::classify_alert_after_go(*answer.text);
@@ -100,12 +130,15 @@ TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
                 }
                 if (verdict == harvest::AlertVerdict::retry_range) {
                     spdlog::info("Retrying date inputs...");
-                    pause(1);
+                    pauser().settle(1, portal::page_ready(*driver, "the alert"));
                     continue;
                 }
             } else if (portal::is_unreachable_browser(answer.error)) {
                 spdlog::critical("Chrome unreachable. Closing application.");
                 shut_down();
+                return TableResult::no_record();
+            } else if (shows_no_record(*driver)) {
+                spdlog::info("No records found on the page. Aborting extraction for this period.");
                 return TableResult::no_record();
             }
 
@@ -128,7 +161,11 @@ TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
                 if (alert.text) {
                     spdlog::warn("Handled alert in exception block (attempt {}): {}", n,
                                  *alert.text);
-                    pause(1);
+                    try {
+                        pauser().settle(1, portal::page_ready(*driver, "the alert"));
+                    } catch (const std::exception&) {
+                        // The next attempt meets the page as it is.
+                    }
                 }
             }
             save_page_for_diagnosis(harvest::is_download_time_out(error) ? "download" : "chunk");

@@ -4,7 +4,9 @@
 
 #include "app/ewaybill_gui.h"
 #include "harvest/report_menus.h"
+#include "portal/page_answer.h"
 #include "portal/page_primitives.h"
+#include "portal/pauser.h"
 #include "webdriver/browser.h"
 
 void EWaybillGUI::navigate_to_page(const std::string& direction) {
@@ -12,17 +14,17 @@ void EWaybillGUI::navigate_to_page(const std::string& direction) {
     spdlog::info("Navigating to main menu homepage first...");
     try {
         driver->navigate(EWAYBILL_MAINMENU_URL);
-        pause(2);
+        pauser().settle(2, portal::page_ready(*driver, "the main menu"));
     } catch (const std::exception& error) {
         spdlog::warn("Failed to navigate to mainmenu: {}", error.what());
     }
     try {
         portal::find_and_click(*driver, pauser(), harvest::reports_menu_xpaths(), 5);
-        pause(0.2);
+        pauser().settle(0.2, portal::page_ready(*driver, "the Reports menu"));
         portal::find_and_click(*driver, pauser(), harvest::sub_menu_xpaths(direction), 5);
-        pause(0.2);
+        pauser().settle(0.2, portal::page_ready(*driver, "the report menu"));
         portal::find_and_click(*driver, pauser(), harvest::report_link_xpaths(direction), 5);
-        pause(0.5);
+        pauser().settle(0.5, portal::page_ready(*driver, "the report link"));
     } catch (const std::exception&) {
         save_page_for_diagnosis("menu");
         throw;

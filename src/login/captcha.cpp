@@ -6,6 +6,7 @@
 #include "login/captcha_image.h"
 #include "login/login_page.h"
 #include "platform/ascii_case.h"
+#include "portal/page_answer.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
@@ -76,7 +77,10 @@ void EWaybillGUI::refresh_captcha() {
                 }
                 return browser.execute_script(login::captcha_complete_script) == true;
             }));
-        pause(1);
+        pauser().settle(1, {"the captcha", [&driver] {
+                                return driver->execute_script(login::captcha_complete_script) ==
+                                       true;
+                            }});
         QImage picture = capture_captcha(*driver);
         {
             std::lock_guard lock(captcha_image_mutex);
@@ -102,23 +106,27 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
         driver->clear(captcha_field);
         remember_typed_secret(captcha_text);
         driver->send_keys(captcha_field, captcha_text);
-        driver->click(driver->find(Locator::id(login::login_button_id)));
-        pause(4);
+        const auto login_button = driver->find(Locator::id(login::login_button_id));
+        portal::PageAnswer login_answer(*driver, pauser());
+        driver->click(login_button);
+        login_answer.settle(4, "the login", [&] {
+            return login_answer.page_gone() && portal::read_page_state(*driver).ready;
+        });
 
         // The portal's answer may be an alert; reading it must not end the step.
         try {
-            const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
+            const portal::AlertAnswer alert = login_answer.take_alert();
             if (alert.text) {
                 spdlog::warn("Browser alert detected: {}", *alert.text);
                 const std::string lowered = platform::ascii_lower(*alert.text);
                 if (login::contains(lowered, "otp") || login::contains(lowered, "sent")) {
                     updateStatus(*alert.text);
-                    pause(1);
+                    pauser().settle(1, portal::page_ready(*driver, "the OTP notice"));
                 } else {
                     updateStatus("Login failed: " + *alert.text);
                     pause(2);
                     driver->navigate(EWAYBILL_LOGIN_URL);
-                    pause(3);
+                    pauser().settle(3, portal::page_ready(*driver, "the login page"));
                     start_flow_reenter();
                     return;
                 }
@@ -148,7 +156,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
         spdlog::warn("Still on login page, re-attempting captcha...");
         updateStatus("Login failed. Reloading captcha...");
         driver->navigate(EWAYBILL_LOGIN_URL);
-        pause(3);
+        pauser().settle(3, portal::page_ready(*driver, "the login page"));
         start_flow_reenter();
     } catch (const std::exception& e) {
         spdlog::error("Error during captcha submission: {}", e.what());
@@ -158,8 +166,9 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
             save_page_for_diagnosis("login");
         }
         try {
-            require_session()->navigate(EWAYBILL_LOGIN_URL);
-            pause(3);
+            const auto driver = require_session();
+            driver->navigate(EWAYBILL_LOGIN_URL);
+            pauser().settle(3, portal::page_ready(*driver, "the login page"));
             start_flow_reenter();
         } catch (const std::exception&) {
             // The flow stops here with the status above, which the person must see.

@@ -6,7 +6,9 @@
 #include "app/ewaybill_gui.h"
 #include "login/login_page.h"
 #include "platform/ascii_case.h"
+#include "portal/page_answer.h"
 #include "portal/page_primitives.h"
+#include "portal/pauser.h"
 #include "webdriver/browser.h"
 #include "webdriver/locator.h"
 
@@ -50,8 +52,13 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
         driver->clear(otp_field);
         remember_typed_secret(otp_text);
         driver->send_keys(otp_field, otp_text);
-        driver->click(find_by_id_or_xpath(*driver, login::otp_submit_id, login::otp_submit_xpath));
-        pause(5);
+        const auto submit =
+            find_by_id_or_xpath(*driver, login::otp_submit_id, login::otp_submit_xpath);
+        portal::PageAnswer otp_answer(*driver, pauser());
+        driver->click(submit);
+        otp_answer.settle(5, "the OTP", [&] {
+            return otp_answer.page_gone() && portal::read_page_state(*driver).ready;
+        });
 
         std::string address = platform::ascii_lower(driver->current_url());
         if (login::is_two_factor_address(address)) {
@@ -83,7 +90,7 @@ void EWaybillGUI::enter_harvest_from(webdriver::Browser& driver,
     updateProgressBar(60);
     if (login::contains(lowered_address, "reports")) {
         driver.navigate(EWAYBILL_MAINMENU_URL);
-        pause(2);
+        pauser().settle(2, portal::page_ready(driver, "the main menu"));
     }
     run_report_download();
 }

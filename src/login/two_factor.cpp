@@ -5,6 +5,7 @@
 #include "app/ewaybill_gui.h"
 #include "login/login_page.h"
 #include "platform/ascii_case.h"
+#include "portal/page_answer.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
@@ -19,7 +20,7 @@ void dismiss_alert_if_present(webdriver::Browser& driver, portal::Pauser& pauser
         const portal::AlertAnswer alert = portal::accept_open_alert(driver);
         if (alert.text) {
             spdlog::info("Accepted browser alert: {}", *alert.text);
-            pauser.pause(1.5);
+            pauser.settle(1.5, portal::page_ready(driver, "the alert"));
         }
     } catch (const std::exception&) {
     }
@@ -33,10 +34,13 @@ void press(webdriver::Browser& driver, portal::Pauser& pauser, const char* xpath
             .until(webdriver::element_to_be_clickable(webdriver::Locator::xpath(xpath)));
     driver.execute_script(portal::scroll_into_view_script,
                           nlohmann::json::array({webdriver::Browser::element_arg(button)}));
-    pauser.pause(1);
+    pauser.settle(1, portal::clickable(driver, button, "the button"));
+    portal::PageAnswer answer(driver, pauser);
     driver.click(button);
     spdlog::info("{}", clicked_record);
-    pauser.pause(4);
+    // A click that loads a page returns once it has loaded, and one that runs a script has run
+    // it; what may still be under way is an asynchronous post-back.
+    answer.settle(4, "the button", [&] { return portal::read_page_state(driver).ready; });
 }
 
 }  // namespace

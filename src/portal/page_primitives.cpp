@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "portal/page_answer.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
 #include "webdriver/wait.h"
@@ -45,9 +46,9 @@ void type_into(webdriver::Browser& driver, Pauser& pauser, const webdriver::Elem
     driver.click(element);
     driver.send_keys(element, std::string(webdriver::keys::control) + "a" + null_key);
     driver.send_keys(element, webdriver::keys::del);
-    pauser.pause(0.2);
+    pauser.settle(0.2, holds_text(driver, element, "", "the typing"));
     driver.send_keys(element, value);
-    pauser.pause(0.2);
+    pauser.settle(0.2, holds_text(driver, element, value, "the typing"));
 }
 
 std::chrono::milliseconds to_milliseconds(double seconds) {
@@ -61,7 +62,7 @@ void wait_scroll_click(webdriver::Browser& driver, Pauser& pauser, const std::st
             .until(webdriver::element_to_be_clickable(webdriver::Locator::xpath(xpath)));
     driver.execute_script(scroll_into_view_script,
                           nlohmann::json::array({webdriver::Browser::element_arg(element)}));
-    pauser.pause(0.1);
+    pauser.settle(0.1, clickable(driver, element, "the scroll"));
     driver.click(element);
 }
 
@@ -71,14 +72,14 @@ void safe_fill(webdriver::Browser& driver, Pauser& pauser, const webdriver::Elem
                const std::string& value, bool use_js) {
     if (use_js) {
         driver.execute_script(date_fill_script, element_and_text(element, value));
-        pauser.pause(0.2);
+        pauser.settle(0.2, holds_text(driver, element, value, "the date " + value));
         return;
     }
     try {
         type_into(driver, pauser, element, value);
     } catch (const std::exception&) {
         driver.execute_script(fill_fallback_script, element_and_text(element, value));
-        pauser.pause(0.2);
+        pauser.settle(0.2, holds_text(driver, element, value, "the typing"));
     }
 }
 

@@ -4,9 +4,13 @@
 #include <memory>
 
 #include "app/ewaybill_gui.h"
+#include "app/page_wait_setting.h"
 #include "platform/ascii_case.h"
+#include "platform/environment.h"
 #include "portal/browser_launcher.h"
+#include "portal/page_answer.h"
 #include "portal/page_primitives.h"
+#include "portal/pauser.h"
 #include "portal/portal_addresses.h"
 #include "webdriver/browser.h"
 #include "webdriver/chrome_options.h"
@@ -46,16 +50,16 @@ void leave_reports_page(EWaybillGUI& app, webdriver::Browser& session,
     }
     spdlog::info("Currently on a reports page, navigating to main menu first...");
     session.navigate(app.EWAYBILL_MAINMENU_URL);
-    app.pause(2);
+    app.pauser().settle(2, portal::page_ready(session, "the main menu"));
 }
 
 void open_login_page(EWaybillGUI& app, webdriver::Browser& session) {
     app.updateProgressBar(20);
     app.updateStatus("Navigating to E-Waybill portal...");
     session.navigate(app.EWAYBILL_HOME_URL);
-    app.pause(2.5);
+    app.pauser().settle(2.5, portal::page_ready(session, "the home page"));
     session.navigate(app.EWAYBILL_LOGIN_URL);
-    app.pause(3);
+    app.pauser().settle(3, portal::page_ready(session, "the login page"));
 }
 
 bool set_portal_addresses(EWaybillGUI& app) {
@@ -68,6 +72,20 @@ bool set_portal_addresses(EWaybillGUI& app) {
     } catch (const portal::InvalidPortalAddress& error) {
         spdlog::error("{}", error.what());
         app.updateStatusAndRaise("Invalid portal address in config.env");
+        return false;
+    }
+}
+
+// How the flow waits for the page, from config.env or the environment.
+bool use_page_wait_setting(EWaybillGUI& app) {
+    try {
+        const app::PageWaitSetting setting = app::page_wait_setting_from(
+            platform::get_env("PAGE_WAIT_SECONDS"), platform::get_env("FIXED_PAUSES"));
+        app.pauser().use({setting.fixed_pauses, setting.limit});
+        return true;
+    } catch (const app::InvalidPageWait& error) {
+        spdlog::error("{}", error.what());
+        app.updateStatusAndRaise("Invalid PAGE_WAIT_SECONDS in config.env (5 to 600 seconds)");
         return false;
     }
 }
@@ -102,7 +120,7 @@ void EWaybillGUI::start_flow() {
     }
 
     resolve_browser_settings();
-    if (!set_portal_addresses(*this)) {
+    if (!set_portal_addresses(*this) || !use_page_wait_setting(*this)) {
         return;
     }
 

@@ -15,9 +15,13 @@ add_executable(flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/flow_captcha_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_otp_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_harvest_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_page_wait_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_retry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_diagnosis_test.cpp)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 target_link_libraries(flow_tests PRIVATE flow_test_support Qt6::Test)
+# Every table runs twice: waiting for the page, and with the fixed pauses.
 gtest_discover_tests(flow_tests TEST_PREFIX "flow."
     PROPERTIES LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 60)
+gtest_discover_tests(flow_tests TEST_PREFIX "flow_fixed_pauses."
+    PROPERTIES LABELS unit ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FLOW_TEST_WAITS=fixed" TIMEOUT 60)

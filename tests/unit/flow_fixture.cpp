@@ -25,6 +25,19 @@ void RecordingPauser::pause(double seconds) {
     elapsed += std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
+void RecordingPauser::settle(double seconds, const portal::PageCondition& answered) {
+    if (!fixed_pauses()) {
+        pauses.push_back(seconds);
+        waited_for.push_back(answered.what);
+    }
+    portal::Pauser::settle(seconds, answered);
+}
+
+bool fixed_pauses_under_test() {
+    const char* waits = std::getenv("FLOW_TEST_WAITS");
+    return waits != nullptr && std::string(waits) == "fixed";
+}
+
 std::shared_ptr<webdriver::Browser> ScriptedLauncher::open(
     const std::string& driver_path, const webdriver::ChromeOptions& options) {
     Opened record{driver_path, options, nullptr};
@@ -60,9 +73,21 @@ void FlowFixture::SetUp() {
     setenv("CHROME_DRIVER_PATH", "/opt/driver/chromedriver", 1);
     unsetenv("DEBUG_HEADLESS");
     unsetenv("SAVE_DIAGNOSTICS");
+    unsetenv("PAGE_WAIT_SECONDS");
+    if (fixed_pauses_under_test()) {
+        setenv("FIXED_PAUSES", "true", 1);
+    } else {
+        unsetenv("FIXED_PAUSES");
+    }
 
     portal_ = std::make_unique<ScriptedPortal>(downloads());
     pauser_ = std::make_shared<RecordingPauser>();
+    // As start_flow sets it, for the cases that begin later in the flow.
+    pauser_->use({fixed_pauses_under_test(), std::chrono::seconds(60)});
+    portal_->now = [pauser = pauser_.get()] { return pauser->elapsed; };
+    portal_->spend = [pauser = pauser_.get()](std::chrono::milliseconds time) {
+        pauser->elapsed += time;
+    };
     launcher_ = std::make_shared<ScriptedLauncher>(*portal_);
     log_ = std::make_unique<LogCapture>();
 }

@@ -23,14 +23,18 @@ using Pauses = std::vector<double>;
 using Lines = std::vector<std::string>;
 
 // Records every fixed pause and runs every wait on a clock that moves only when the flow
-// pauses or a wait polls.
+// pauses or a wait polls. A wait for the page is recorded under the length of the fixed pause
+// it stands for, so a run shows the same pauses whichever way it waits.
 class RecordingPauser final : public portal::Pauser {
   public:
     RecordingPauser();
     void pause(double seconds) override;
+    void settle(double seconds, const portal::PageCondition& answered) override;
     const platform::Clock& clock() const override { return clock_; }
 
     Pauses pauses;
+    // What each wait for the page waited for, in order (waits only, not fixed pauses).
+    Lines waited_for;
     // How far the fake clock has moved, pauses and polls together.
     std::chrono::milliseconds elapsed{0};
 
@@ -75,6 +79,10 @@ struct Trace {
     std::vector<int> exits;
     Lines dialogs;  // "title: text"
 };
+
+// The way of waiting that this run of the flow tests uses: FLOW_TEST_WAITS=fixed runs every
+// table with the fixed pauses, anything else with the waits for the page.
+bool fixed_pauses_under_test();
 
 // One run of the real flow methods in-process: a home folder of its own with the run file,
 // the object built without worker, event loop or real exit, and what the window, the log,

@@ -174,8 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                   .answer = Answer::failed,
                   .check =
                       [](FlowFixture& f) {
-                          // Each attempt: 4.8 s of pauses and the 30 s download wait.
-                          EXPECT_GE(f.pauser_->elapsed, std::chrono::seconds(3 * 34));
+                          // Each attempt: the 30 s download wait, and 4.8 s of fixed pauses.
+                          EXPECT_GE(
+                              f.pauser_->elapsed,
+                              std::chrono::seconds(fixed_pauses_under_test() ? 3 * 34 : 3 * 30));
                       }},
         ChunkCase{.name = "header_only_export_answers_the_header_alone",
                   .arrange = [](FlowFixture& f) { f.portal_->header_only = {first_chunk}; },
@@ -198,8 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
             .arrange =
                 [](FlowFixture& f) {
                     f.portal_->export_never = {first_chunk};
-                    ScriptedBrowser& browser = f.session_browser();
-                    browser.element("Export").on_click = [&browser] {
+                    f.portal_->on_export_click = [](ScriptedBrowser& browser) {
                         browser.open_alert("Export failed");
                     };
                 },
@@ -221,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{.name = "browser_gone_during_the_download_wait_warns_when_saving_then_shuts_down",
                   .arrange =
                       [](FlowFixture& f) {
-                          ScriptedBrowser& browser = f.session_browser();
-                          browser.element("Export").on_click = [&browser] {
+                          f.portal_->on_export_click = [](ScriptedBrowser& browser) {
                               browser.go_unreachable();
                           };
                       },

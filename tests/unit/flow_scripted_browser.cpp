@@ -81,8 +81,43 @@ std::vector<webdriver::Locator> xpaths(const std::vector<std::string>& expressio
 void ScriptedBrowser::show(const std::string& url, std::vector<Element> elements) {
     url_ = url;
     page_.clear();
+    // The document's root: a reference to it goes stale with the page.
+    page_.push_back({"e" + std::to_string(next_ref_++),
+                     Element{.name = "html", .locators = {webdriver::Locator::xpath("/html")}}});
     for (auto& element : elements) {
         page_.push_back({"e" + std::to_string(next_ref_++), std::move(element)});
+    }
+}
+
+void ScriptedBrowser::replace(const std::string& name, Element element) {
+    Placed fresh{"e" + std::to_string(next_ref_++), std::move(element)};
+    for (auto& placed : page_) {
+        if (placed.element.name == name) {
+            placed = std::move(fresh);
+            return;
+        }
+    }
+    page_.push_back(std::move(fresh));
+}
+
+void ScriptedBrowser::remove(const std::string& name) {
+    std::erase_if(page_, [&](const Placed& placed) { return placed.element.name == name; });
+}
+
+void ScriptedBrowser::later(std::chrono::milliseconds delay, std::function<void()> reaction) {
+    due_.push_back({now() + delay, std::move(reaction)});
+}
+
+void ScriptedBrowser::run_due_reactions() {
+    while (!due_.empty()) {
+        const auto next = std::min_element(due_.begin(), due_.end(),
+                                           [](const Due& a, const Due& b) { return a.at < b.at; });
+        if (next->at > now()) {
+            return;
+        }
+        const auto reaction = std::move(next->reaction);
+        due_.erase(next);
+        reaction();
     }
 }
 
@@ -103,28 +138,27 @@ bool ScriptedBrowser::has_element(const std::string& name) const {
 }
 
 bool ScriptedBrowser::matches(const Element& element, const webdriver::Locator& locator) {
-    const auto finds = [&](const webdriver::Locator& one) {
-        return std::any_of(element.locators.begin(), element.locators.end(),
-                           [&](const webdriver::Locator& own) {
-                               return own.strategy == one.strategy && own.value == one.value;
-                           });
+    // A union finds whatever one of its parts finds, in document order; an element found by a
+    // union is found by each of its parts.
+    const auto parts = [](const webdriver::Locator& one) {
+        return one.strategy == "xpath" ? union_parts(one.value)
+                                       : std::vector<std::string>{one.value};
     };
-    if (finds(locator)) {
-        return true;
-    }
-    if (locator.strategy != "xpath") {
-        return false;
-    }
-    // A union finds whatever one of its parts finds, in document order.
-    for (const auto& part : union_parts(locator.value)) {
-        if (finds(webdriver::Locator::xpath(part))) {
-            return true;
-        }
-    }
-    return false;
+    const std::vector<std::string> wanted = parts(locator);
+    return std::any_of(
+        element.locators.begin(), element.locators.end(), [&](const webdriver::Locator& own) {
+            if (own.strategy != locator.strategy) {
+                return false;
+            }
+            const std::vector<std::string> own_parts = parts(own);
+            return std::any_of(wanted.begin(), wanted.end(), [&](const std::string& part) {
+                return std::find(own_parts.begin(), own_parts.end(), part) != own_parts.end();
+            });
+        });
 }
 
 void ScriptedBrowser::check_reachable(const char* command) {
+    run_due_reactions();
     if (quit_) {
         throw webdriver::InvalidSessionId("invalid session id",
                                           std::string(command) + ": the session was quit");
@@ -245,6 +279,13 @@ webdriver::Size ScriptedBrowser::size(const webdriver::ElementRef& element) {
     return placed(element).element.size;
 }
 
+std::string ScriptedBrowser::property(const webdriver::ElementRef& element,
+                                      const std::string& name) {
+    meet_open_alert("property");
+    const Element& target = placed(element).element;
+    return name == "value" ? target.value : std::string();
+}
+
 std::string ScriptedBrowser::screenshot_png(const webdriver::ElementRef& element) {
     meet_open_alert("screenshot");
     const Element& target = placed(element).element;
@@ -259,6 +300,9 @@ std::string ScriptedBrowser::page_source() {
     std::string html = std::string("<html>") + page_marker + "<head><title>" + escaped(url_) +
                        "</title></head><body data-address=\"" + escaped(url_) + "\">\n";
     for (const auto& placed : page_) {
+        if (placed.element.name == "html") {
+            continue;
+        }
         html += "<input name=\"" + escaped(placed.element.name) + "\" value=\"" +
                 escaped(placed.element.value) + "\">\n";
     }
@@ -290,6 +334,9 @@ nlohmann::json ScriptedBrowser::execute_script(const std::string& script,
     if (script == login::captcha_complete_script) {
         return captcha_complete;
     }
+    if (script.find("document.readyState") != std::string::npos) {
+        return page_state(arguments);
+    }
     if (script.find("datepicker") != std::string::npos) {
         Element& target = element_argument();
         target.value = arguments.at(1).get<std::string>();
@@ -304,6 +351,28 @@ nlohmann::json ScriptedBrowser::execute_script(const std::string& script,
     }
     ADD_FAILURE() << "unexpected script: " << script;
     return nullptr;
+}
+
+nlohmann::json ScriptedBrowser::page_state(const nlohmann::json& arguments) {
+    const auto first = [&](std::size_t index) -> const Element* {
+        const std::string xpath = arguments.at(index).get<std::string>();
+        if (xpath.empty()) {
+            return nullptr;
+        }
+        for (const auto& candidate : page_) {
+            if (matches(candidate.element, webdriver::Locator::xpath(xpath))) {
+                return &candidate.element;
+            }
+        }
+        return nullptr;
+    };
+    const Element* from = first(0);
+    const Element* to = first(1);
+    return {{"ready", !loading},
+            {"busy", async_post_back},
+            {"from", from != nullptr ? nlohmann::json(from->value) : nlohmann::json()},
+            {"to", to != nullptr ? nlohmann::json(to->value) : nlohmann::json()},
+            {"result", first(2) != nullptr}};
 }
 
 std::string ScriptedBrowser::alert_text() {
@@ -327,6 +396,11 @@ void ScriptedBrowser::set_window_rect(int x, int y, int width, int height) {
     meet_open_alert("set_window_rect");
     actions.push_back("window " + std::to_string(x) + " " + std::to_string(y) + " " +
                       std::to_string(width) + " " + std::to_string(height));
+}
+
+void ScriptedBrowser::delete_all_cookies() {
+    meet_open_alert("delete_cookies");
+    actions.push_back("delete cookies");
 }
 
 void ScriptedBrowser::quit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,8 +31,12 @@ struct Element {
 
 class ScriptedBrowser final : public webdriver::Browser {
   public:
-    // A new page: every element of the page before goes stale.
+    // A new page: every element of the page before, its root included, goes stale.
     void show(const std::string& url, std::vector<Element> elements);
+    // Puts `element` in place of the element named `name` (or at the end when there is none),
+    // as a script that rewrites part of the page does: only that element goes stale.
+    void replace(const std::string& name, Element element);
+    void remove(const std::string& name);
     // The page shown, under another address.
     void readdress(const std::string& url) { url_ = url; }
     // The element of the current page with this name; fails the test when there is none.
@@ -41,6 +46,17 @@ class ScriptedBrowser final : public webdriver::Browser {
     bool alert_open() const { return alert_.has_value(); }
     // From now on every command fails as it does once ChromeDriver has gone.
     void go_unreachable() { unreachable_ = true; }
+
+    // The time of the test's clock, and a way to let it pass (a click that waits for the page
+    // it loads); both are the fixture's pauser clock.
+    std::function<std::chrono::milliseconds()> now = [] { return std::chrono::milliseconds(0); };
+    std::function<void(std::chrono::milliseconds)> spend = [](std::chrono::milliseconds) {};
+    // Runs `reaction` at the first command once `delay` has passed, as a page's own script
+    // answering later.
+    void later(std::chrono::milliseconds delay, std::function<void()> reaction);
+    // What the page-state script reads: document.readyState and ASP.NET's post-back flag.
+    bool loading = false;
+    bool async_post_back = false;
 
     // The page a navigation shows; the address alone when this answers false.
     std::function<bool(const std::string& url)> on_navigate;
@@ -53,7 +69,8 @@ class ScriptedBrowser final : public webdriver::Browser {
     std::map<std::string, std::string> failing_commands;
 
     // What the program did, one line each: "navigate URL", "click NAME", "type NAME TEXT",
-    // "clear NAME", "date NAME TEXT", "fill NAME TEXT", "accept alert", "window X Y W H", "quit".
+    // "clear NAME", "date NAME TEXT", "fill NAME TEXT", "accept alert", "window X Y W H",
+    // "delete cookies", "quit".
     std::vector<std::string> actions;
     bool quit_called() const { return quit_; }
 
@@ -67,6 +84,7 @@ class ScriptedBrowser final : public webdriver::Browser {
     bool is_displayed(const webdriver::ElementRef& element) override;
     bool is_enabled(const webdriver::ElementRef& element) override;
     webdriver::Size size(const webdriver::ElementRef& element) override;
+    std::string property(const webdriver::ElementRef& element, const std::string& name) override;
     std::string screenshot_png(const webdriver::ElementRef& element) override;
     // The page as HTML: its address, then each element by name with what it holds, behind
     // the marker page_marker; values are written with character references, as browsers do.
@@ -81,6 +99,7 @@ class ScriptedBrowser final : public webdriver::Browser {
     std::string alert_text() override;
     void accept_alert() override;
     void set_window_rect(int x, int y, int width, int height) override;
+    void delete_all_cookies() override;
     void quit() override;
 
   private:
@@ -90,12 +109,20 @@ class ScriptedBrowser final : public webdriver::Browser {
     };
     // Every command but the alert ones and quit passes here first.
     void check_reachable(const char* command);
+    void run_due_reactions();
+    nlohmann::json page_state(const nlohmann::json& arguments);
     void meet_open_alert(const char* command);
     Placed& placed(const webdriver::ElementRef& element);
     static bool matches(const Element& element, const webdriver::Locator& locator);
 
     std::string url_ = "about:blank";
     std::vector<Placed> page_;
+    std::string root_ref_;
+    struct Due {
+        std::chrono::milliseconds at;
+        std::function<void()> reaction;
+    };
+    std::vector<Due> due_;
     std::optional<std::string> alert_;
     bool unreachable_ = false;
     bool quit_ = false;

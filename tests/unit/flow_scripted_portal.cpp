@@ -56,6 +56,12 @@ std::string ScriptedPortal::address(const std::string& page) {
 }
 
 void ScriptedPortal::serve(ScriptedBrowser& browser, const std::string& page) {
+    if (now) {
+        browser.now = now;
+    }
+    if (spend) {
+        browser.spend = spend;
+    }
     browser.on_navigate = [this, &browser](const std::string& url) {
         for (const auto& [page, file] : page_files()) {
             if (url == base + file) {
@@ -78,6 +84,7 @@ void ScriptedPortal::show(ScriptedBrowser& browser, const std::string& page) {
     } else if (page == "mainmenu" || page == "welcome") {
         show_menu(browser, page);
     } else if (page.starts_with("report:")) {
+        grid_.reset();  // a report page that is opened anew shows no grid
         show_report(browser, page.substr(7));
     } else {
         browser.show(address(page), {});
@@ -169,31 +176,87 @@ void ScriptedPortal::show_menu(ScriptedBrowser& browser, const std::string& page
     browser.show(address(page), elements);
 }
 
-void ScriptedPortal::show_report(ScriptedBrowser& browser, const std::string& family) {
-    Element from{.name = "from", .locators = {Locator::xpath(harvest::from_date_xpath)}};
-    Element to{.name = "to", .locators = {Locator::xpath(harvest::to_date_xpath)}};
+void ScriptedPortal::show_report(ScriptedBrowser& browser, const std::string& family,
+                                 const std::string& from, const std::string& to) {
+    Element from_field{
+        .name = "from", .locators = {Locator::xpath(harvest::from_date_xpath)}, .value = from};
+    Element to_field{
+        .name = "to", .locators = {Locator::xpath(harvest::to_date_xpath)}, .value = to};
     Element go{.name = "Go", .locators = {Locator::xpath(harvest::go_button_xpaths().front())}};
-    go.on_click = [this, &browser, family] {
-        const Chunk chunk{family, browser.element("from").value, browser.element("to").value};
-        go_clicks.push_back(chunk);
-        if (auto alerts = go_alerts.find(chunk); alerts != go_alerts.end()) {
-            if (!alerts->second.empty()) {
-                const std::string alert = alerts->second.front();
-                alerts->second.erase(alerts->second.begin());
-                if (!alert.empty()) {
-                    browser.open_alert(alert);
-                }
-            }
-        }
-    };
-    Element export_button{.name = "Export",
-                          .locators = {Locator::xpath(harvest::export_button_xpath())}};
-    export_button.on_click = [this, &browser, family] {
-        export_chunk(browser, {family, browser.element("from").value, browser.element("to").value});
-    };
+    go.on_click = [this, &browser, family] { click_go(browser, family); };
     // Reports text of the portal's side menu: a report page counts as logged in.
     Element menu_text{.name = "Reports", .locators = {Locator::xpath(portal::reports_text_probe)}};
-    browser.show(address("report:" + family), {menu_text, from, to, go, export_button});
+    std::vector<Element> elements{menu_text, from_field, to_field, go};
+    if (grid_ && grid_->family == family) {
+        elements.push_back(result_element(browser, *grid_));
+        if (!no_record_in_page.contains(*grid_)) {
+            elements.push_back(export_element(browser));
+        }
+    }
+    browser.show(address("report:" + family), elements);
+}
+
+void ScriptedPortal::click_go(ScriptedBrowser& browser, const std::string& family) {
+    const Chunk chunk{family, browser.element("from").value, browser.element("to").value};
+    go_clicks.push_back(chunk);
+    std::string alert;
+    if (auto alerts = go_alerts.find(chunk); alerts != go_alerts.end() && !alerts->second.empty()) {
+        alert = alerts->second.front();
+        alerts->second.erase(alerts->second.begin());
+    }
+    const auto chosen = chunk_go_delays.find(chunk);
+    const auto delay = chosen != chunk_go_delays.end() ? chosen->second : go_delay;
+    if (update_panel) {
+        browser.async_post_back = true;
+        browser.later(delay, [this, &browser, chunk, alert] { answer_go(browser, chunk, alert); });
+        return;
+    }
+    browser.spend(delay);
+    answer_go(browser, chunk, alert);
+}
+
+void ScriptedPortal::answer_go(ScriptedBrowser& browser, const Chunk& chunk,
+                               const std::string& alert) {
+    grid_ = chunk;
+    if (update_panel) {
+        browser.replace("grid", result_element(browser, chunk));
+        if (no_record_in_page.contains(chunk)) {
+            browser.remove("Export");
+        } else {
+            browser.replace("Export", export_element(browser));
+        }
+        if (post_back_lingers.count() > 0) {
+            browser.later(post_back_lingers, [&browser] { browser.async_post_back = false; });
+        } else {
+            browser.async_post_back = false;
+        }
+    } else {
+        show_report(browser, chunk.family, chunk.from, chunk.to);
+    }
+    if (!alert.empty()) {
+        browser.open_alert(alert);
+    }
+}
+
+Element ScriptedPortal::result_element(ScriptedBrowser& /*browser*/, const Chunk& chunk) {
+    if (no_record_in_page.contains(chunk)) {
+        return {.name = "grid", .locators = {Locator::xpath(harvest::no_record_xpath)}};
+    }
+    return {.name = "grid", .locators = {Locator::xpath(harvest::result_table_xpath)}};
+}
+
+Element ScriptedPortal::export_element(ScriptedBrowser& browser) {
+    Element button{.name = "Export", .locators = {Locator::xpath(harvest::export_button_xpath())}};
+    button.on_click = [this, &browser] {
+        if (on_export_click) {
+            on_export_click(browser);
+            return;
+        }
+        if (grid_) {
+            export_chunk(browser, *grid_);
+        }
+    };
+    return button;
 }
 
 std::vector<std::string> ScriptedPortal::header() {

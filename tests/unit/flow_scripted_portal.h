@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -32,6 +34,10 @@ class ScriptedPortal {
     // "report:FAMILY".
     static std::string address(const std::string& page);
 
+    // The test's clock, handed to every browser served.
+    std::function<std::chrono::milliseconds()> now;
+    std::function<void(std::chrono::milliseconds)> spend;
+
     // Answers the browser's navigations with these pages, and shows `page` now.
     void serve(ScriptedBrowser& browser, const std::string& page = "blank");
     void show(ScriptedBrowser& browser, const std::string& page);
@@ -49,9 +55,22 @@ class ScriptedPortal {
     bool menu_present = true;
     // Alerts after successive Go clicks of a chunk (empty text: none); then no alert.
     std::map<Chunk, std::vector<std::string>> go_alerts;
+    // How long Go takes to answer, for every Go and for chosen chunks. A whole-page answer holds
+    // the click until the new page has loaded; a result-area answer comes after the click.
+    std::chrono::milliseconds go_delay{0};
+    std::map<Chunk, std::chrono::milliseconds> chunk_go_delays;
+    // Go rewrites only the result area (grid and Export), as an ASP.NET UpdatePanel does,
+    // with the post-back flag up until it has.
+    bool update_panel = false;
+    // How long the post-back flag stays up after the result area has been rewritten.
+    std::chrono::milliseconds post_back_lingers{0};
+    // Go answers "no record" in the page's text, with no alert and no export.
+    std::set<Chunk> no_record_in_page;
     std::set<Chunk> export_never;
     std::set<std::string> empty_days;  // "family DD/MM/YYYY": a day without rows
     std::set<Chunk> header_only;
+    // Run in place of the export when Export is clicked.
+    std::function<void(ScriptedBrowser&)> on_export_click;
     // Run once an export has been saved.
     std::function<void(ScriptedBrowser&, const Chunk&)> on_export;
 
@@ -66,8 +85,18 @@ class ScriptedPortal {
     void show_otp(ScriptedBrowser& browser);
     void show_two_factor(ScriptedBrowser& browser, const std::string& page);
     void show_menu(ScriptedBrowser& browser, const std::string& page);
-    void show_report(ScriptedBrowser& browser, const std::string& family);
+    // The report page with the dates its fields hold, and the grid of `grid_` if it is the
+    // family's.
+    void show_report(ScriptedBrowser& browser, const std::string& family,
+                     const std::string& from = {}, const std::string& to = {});
+    void click_go(ScriptedBrowser& browser, const std::string& family);
+    void answer_go(ScriptedBrowser& browser, const Chunk& chunk, const std::string& alert);
+    Element result_element(ScriptedBrowser& browser, const Chunk& chunk);
+    Element export_element(ScriptedBrowser& browser);
     void export_chunk(ScriptedBrowser& browser, const Chunk& chunk) const;
+
+    // The range of the grid that the last answered Go left: what Export exports.
+    std::optional<Chunk> grid_;
 
     std::filesystem::path downloads_;
 };

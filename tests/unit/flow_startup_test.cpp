@@ -243,7 +243,14 @@ INSTANTIATE_TEST_SUITE_P(
                     .expected = {.statuses = {"Invalid portal address in config.env"},
                                  .records = {"[ERROR] - EWAYBILL_HOME_URL is not an http or https "
                                              "address: \"file:///etc/\""}},
-                    .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); }}),
+                    .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); }},
+        StartUpCase{
+            .name = "invalid_page_wait_stops_before_any_browser",
+            .arrange = [](FlowFixture&) { setenv("PAGE_WAIT_SECONDS", "4", 1); },
+            .expected = {.statuses = {"Invalid PAGE_WAIT_SECONDS in config.env (5 to 600 seconds)"},
+                         .records = {"[ERROR] - PAGE_WAIT_SECONDS must be a whole number of "
+                                     "seconds from 5 to 600, not \"4\""}},
+            .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); }}),
     [](const testing::TestParamInfo<StartUpCase>& info) { return std::string(info.param.name); });
 
 // A held session that is not logged in is neither quit nor dropped: its Chrome stays open.

@@ -1,0 +1,173 @@
+#include "portal/page_answer.h"
+
+#include <utility>
+
+#include "webdriver/browser.h"
+#include "webdriver/errors.h"
+
+namespace portal {
+
+namespace {
+
+// One round trip per look. ASP.NET's PageRequestManager may not exist yet on a page that is
+// still loading, hence the guard; its flag is false both before and after a post-back.
+constexpr const char* page_state_script = R"(var state = {ready: document.readyState === 'complete',
+    busy: false, from: null, to: null, result: false};
+try {
+    if (typeof Sys !== 'undefined' && Sys.WebForms && Sys.WebForms.PageRequestManager) {
+        state.busy = !!Sys.WebForms.PageRequestManager.getInstance().get_isInAsyncPostBack();
+    }
+} catch (error) {}
+function first(xpath) {
+    if (!xpath) { return null; }
+    return document.evaluate(xpath, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE,
+                             null).singleNodeValue;
+}
+var from = first(arguments[0]), to = first(arguments[1]);
+state.from = from ? String(from.value) : null;
+state.to = to ? String(to.value) : null;
+state.result = first(arguments[2]) !== null;
+return state;)";
+
+std::optional<std::string> text_field(const nlohmann::json& state, const char* name) {
+    const auto field = state.find(name);
+    if (field == state.end() || !field->is_string()) {
+        return std::nullopt;
+    }
+    return field->get<std::string>();
+}
+
+}  // namespace
+
+PageState read_page_state(webdriver::Browser& driver, const std::string& from_xpath,
+                          const std::string& to_xpath, const std::string& result_xpath) {
+    PageState read;
+    nlohmann::json state;
+    try {
+        state = driver.execute_script(page_state_script,
+                                      nlohmann::json::array({from_xpath, to_xpath, result_xpath}));
+    } catch (const webdriver::Error& error) {
+        // A document that is being replaced may unload under the script: not ready yet.
+        if (error.code() == "javascript error") {
+            return read;
+        }
+        throw;
+    }
+    if (!state.is_object()) {
+        return read;
+    }
+    read.ready = state.value("ready", false) && !state.value("busy", false);
+    read.from = text_field(state, "from");
+    read.to = text_field(state, "to");
+    read.result = state.value("result", false);
+    return read;
+}
+
+PageCondition page_ready(webdriver::Browser& driver, std::string what) {
+    return {std::move(what), [&driver] { return read_page_state(driver).ready; }};
+}
+
+PageCondition clickable(webdriver::Browser& driver, const webdriver::ElementRef& element,
+                        std::string what) {
+    return {std::move(what), [&driver, element] {
+                return driver.is_displayed(element) && driver.is_enabled(element);
+            }};
+}
+
+PageCondition holds_text(webdriver::Browser& driver, const webdriver::ElementRef& element,
+                         std::string text, std::string what) {
+    return {std::move(what), [&driver, element, text = std::move(text)] {
+                return driver.property(element, "value") == text;
+            }};
+}
+
+std::optional<std::string> alert_text_of(const std::string& unexpected_alert_error) {
+    // ChromeDriver: "unexpected alert open: {Alert text : No Record Found}".
+    const std::string opening = "{Alert text : ";
+    const auto start = unexpected_alert_error.find(opening);
+    const auto end = unexpected_alert_error.rfind('}');
+    if (start == std::string::npos || end == std::string::npos || end < start + opening.size()) {
+        return std::nullopt;
+    }
+    return unexpected_alert_error.substr(start + opening.size(), end - start - opening.size());
+}
+
+PageAnswer::PageAnswer(webdriver::Browser& driver, Pauser& pauser, std::string result_area_xpath)
+    : driver_(driver), pauser_(pauser), result_area_xpath_(std::move(result_area_xpath)) {
+    if (pauser_.fixed_pauses()) {
+        return;
+    }
+    root_ = driver_.find(webdriver::Locator::xpath("/html"));
+    if (!result_area_xpath_.empty()) {
+        const auto areas = driver_.find_all(webdriver::Locator::xpath(result_area_xpath_));
+        if (!areas.empty()) {
+            result_area_ = areas.front();
+        }
+    }
+}
+
+bool PageAnswer::alert_open() {
+    try {
+        driver_.alert_text();
+        return true;
+    } catch (const webdriver::NoSuchAlert&) {
+        return false;
+    }
+}
+
+bool PageAnswer::is_stale(const webdriver::ElementRef& element) {
+    try {
+        driver_.is_enabled(element);
+        return false;
+    } catch (const webdriver::StaleElementReference&) {
+        return true;
+    } catch (const webdriver::NoSuchElement&) {
+        // Newer drivers call an element of a document that has gone unknown.
+        return true;
+    }
+}
+
+bool PageAnswer::page_gone() {
+    if (root_ && is_stale(*root_)) {
+        return true;
+    }
+    if (result_area_) {
+        return is_stale(*result_area_);
+    }
+    return !result_area_xpath_.empty() &&
+           !driver_.find_all(webdriver::Locator::xpath(result_area_xpath_)).empty();
+}
+
+void PageAnswer::settle(double seconds, const std::string& what,
+                        const std::function<bool()>& answered) {
+    pauser_.settle(seconds, {what, [this, &answered] {
+                                 if (dismissed_alert_) {
+                                     return true;
+                                 }
+                                 try {
+                                     return alert_open() || answered();
+                                 } catch (const webdriver::UnexpectedAlertOpen& error) {
+                                     // The driver has dismissed the alert to report it.
+                                     dismissed_alert_ = alert_text_of(error.what()).value_or("");
+                                     return true;
+                                 } catch (const std::exception& error) {
+                                     // A browser that has gone answers nothing: the step
+                                     // after the wait reports it, as after a fixed pause.
+                                     if (is_unreachable_browser(error.what())) {
+                                         return true;
+                                     }
+                                     throw;
+                                 }
+                             }});
+}
+
+AlertAnswer PageAnswer::take_alert() {
+    if (dismissed_alert_) {
+        AlertAnswer answer;
+        answer.text = std::exchange(dismissed_alert_, std::nullopt);
+        return answer;
+    }
+    return accept_open_alert(driver_);
+}
+
+}  // namespace portal
