@@ -1,7 +1,8 @@
 // Real Chromium walks the portal simulator through the program's own client, XPath tables
 // and page primitives: the login with a wrong and then the right captcha, the OTP, the
 // mandatory two-factor page, the report menus, Go with its alerts, and the export, whose
-// table must read back as the simulator's expected rows.
+// table must read back as the simulator's expected rows. With the UpdatePanel scenario, Go is
+// posted by the page's script and a slow one leaves the old grid's view state for Export.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -61,17 +62,7 @@ class PortalSimWalk : public testing::Test {
         fs::create_directories(work_ / "home" / "Downloads");
         // Chromium saves the export under HOME, and keeps its profile there.
         setenv("HOME", (work_ / "home").c_str(), 1);
-        std::ofstream(work_ / "scenario.json")
-            << json{{"seed", 21},
-                    {"username", "walker"},
-                    {"password", "secret"},
-                    {"otp", true},
-                    {"two_factor", "mandatory"},
-                    {"rows_min", 2},
-                    {"rows_max", 3},
-                    {"range_alert_once",
-                     {{{"family", "outward"}, {"from", "01/04/2024"}, {"to", "05/04/2024"}}}},
-                    {"empty_dates", {"06/04/2024", "07/04/2024", "08/04/2024"}}};
+        std::ofstream(work_ / "scenario.json") << scenario();
         simulator_ = platform::ChildProcess::start(
             {portal_sim_binary, "--scenario", (work_ / "scenario.json").string(), "--port-file",
              (work_ / "port").string()},
@@ -92,6 +83,19 @@ class PortalSimWalk : public testing::Test {
         }
         session_ = webdriver::Session::open(
             std::make_shared<webdriver::Service>("/usr/bin/chromedriver"), options);
+    }
+
+    virtual json scenario() const {
+        return {{"seed", 21},
+                {"username", "walker"},
+                {"password", "secret"},
+                {"otp", true},
+                {"two_factor", "mandatory"},
+                {"rows_min", 2},
+                {"rows_max", 3},
+                {"range_alert_once",
+                 {{{"family", "outward"}, {"from", "01/04/2024"}, {"to", "05/04/2024"}}}},
+                {"empty_dates", {"06/04/2024", "07/04/2024", "08/04/2024"}}};
     }
 
     void TearDown() override {
@@ -283,6 +287,114 @@ TEST_F(PortalSimWalk, LoginMenusGoAndExport) {
         SCOPED_TRACE("others report");
         open_report("others", 2);
     }
+}
+
+// Go as an ASP.NET UpdatePanel answers it: posted by a page script, only the result area
+// replaced, and a slow answer that leaves the old grid's view state for an early Export.
+class PortalSimUpdatePanel : public PortalSimWalk {
+  protected:
+    json scenario() const override {
+        return {{"seed", 21},
+                {"username", "walker"},
+                {"password", "secret"},
+                {"otp", false},
+                {"rows_min", 2},
+                {"rows_max", 3},
+                {"update_panel", true},
+                {"slow_go",
+                 {{{"family", "outward"},
+                   {"from", "06/04/2024"},
+                   {"to", "10/04/2024"},
+                   {"delay_ms", 5000}}}},
+                {"empty_dates", {"11/04/2024"}}};
+    }
+
+    void quick_login() {
+        open("/Login.aspx");
+        type(login::username_id, "walker");
+        type(login::password_id, "secret");
+        type(login::captcha_input_id, control("state")["captcha"].get<std::string>());
+        session_->click(by_id(login::login_button_id));
+        ASSERT_NE(address().find("mainmenu"), std::string::npos) << address();
+    }
+
+    bool in_async_post_back() {
+        return session_->execute_script(
+                   "return Sys.WebForms.PageRequestManager.getInstance()"
+                   ".get_isInAsyncPostBack();") == true;
+    }
+
+    void wait_for_answer() {
+        portal::wait_up_to(*session_, pauser_, 20s).until([this](webdriver::Browser&) {
+            return !in_async_post_back();
+        });
+    }
+
+    std::size_t grid_rows() {
+        return session_
+            ->find_all(Locator::xpath("//table[@id='ctl00_ContentPlaceHolder1_GridView1']//tr"))
+            .size();
+    }
+
+    // Enters the dates into the fields found when the page loaded, and presses Go.
+    void go(const std::string& from, const std::string& to) {
+        portal::safe_fill(*session_, pauser_, from_field_, from, true);
+        portal::safe_fill(*session_, pauser_, to_field_, to, true);
+        session_->click(by_id("btnGo"));
+    }
+
+    webdriver::ElementRef from_field_;
+    webdriver::ElementRef to_field_;
+};
+
+TEST_F(PortalSimUpdatePanel, GoReplacesTheResultAreaAndAnEarlyExportTakesThePreviousRange) {
+    quick_login();
+    open("/Reports/CommonReport.aspx?id=3");
+    from_field_ = session_->find(Locator::xpath(harvest::from_date_xpath));
+    to_field_ = session_->find(Locator::xpath(harvest::to_date_xpath));
+    // A reload would drop this mark.
+    session_->execute_script("window.portalSimMark = 1;");
+
+    go("01/04/2024", "05/04/2024");
+    wait_for_answer();
+    const json first = control("expected?family=outward&from=01/04/2024&to=05/04/2024");
+    EXPECT_EQ(grid_rows(), first["rows"].size() + 1);
+
+    go("06/04/2024", "10/04/2024");
+    EXPECT_TRUE(in_async_post_back()) << "the click returns before the slow answer";
+    EXPECT_EQ(grid_rows(), first["rows"].size() + 1) << "the old grid stays until the answer";
+    session_->click(by_id("btnExport"));
+    wait_for_answer();
+    const json second = control("expected?family=outward&from=06/04/2024&to=10/04/2024");
+    EXPECT_EQ(grid_rows(), second["rows"].size() + 1);
+    EXPECT_EQ(session_->execute_script(
+                  "return [window.portalSimMark, arguments[0].value, arguments[1].value];",
+                  json::array({webdriver::Browser::element_arg(from_field_),
+                               webdriver::Browser::element_arg(to_field_)})),
+              json::array({1, "06/04/2024", "10/04/2024"}))
+        << "no reload, and the date fields are the ones typed into";
+
+    // The export went out with the view state of the grid that was still on the page.
+    json exports = json::array();
+    json slow_go;
+    const json log = control("log");
+    for (const json& e : log["events"]) {
+        if (e["event"] == "export") {
+            exports.push_back(e);
+        } else if (e["event"] == "go" && e["from"] == "06/04/2024") {
+            slow_go = e;
+            EXPECT_EQ(exports.size(), 1u) << "the export is answered during the slow Go";
+        }
+    }
+    ASSERT_EQ(exports.size(), 1u) << log;
+    EXPECT_EQ(exports[0]["from"], "01/04/2024");
+    EXPECT_EQ(exports[0]["to"], "05/04/2024");
+    EXPECT_EQ(slow_go["async"], true) << slow_go;
+
+    go("11/04/2024", "11/04/2024");
+    EXPECT_EQ(alert_within(10s), "No Record Found");
+    EXPECT_FALSE(in_async_post_back());
+    EXPECT_EQ(grid_rows(), 0u);
 }
 
 }  // namespace

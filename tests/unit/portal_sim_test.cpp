@@ -222,7 +222,10 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
                           "times": 3}],
         "header_only_ranges": [{"family": "others", "from": "11/04/2024", "to": "12/04/2024"}],
         "singular_others_menu": true, "hidden_reports_decoy": true,
-        "no_reports_menu": true, "echo_login": true})"));
+        "no_reports_menu": true, "echo_login": true, "go_delay_ms": 250,
+        "slow_go": [{"family": "outward", "from": "01/04/2024", "to": "05/04/2024",
+                     "delay_ms": 4000}],
+        "update_panel": true, "export_delay_ms": 700})"));
     EXPECT_EQ(s.seed, 9u);
     EXPECT_FALSE(s.otp);
     EXPECT_TRUE(s.reject_first_otp);
@@ -247,14 +250,53 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
     EXPECT_TRUE(s.hidden_reports_decoy);
     EXPECT_TRUE(s.no_reports_menu);
     EXPECT_TRUE(s.echo_login);
+    EXPECT_EQ(s.go_delay_ms, 250);
+    ASSERT_EQ(s.slow_go.size(), 1u);
+    EXPECT_EQ(s.slow_go[0].delay_ms, 4000);
+    EXPECT_TRUE(
+        s.slow_go[0].range.matches(Family::outward, date("01/04/2024"), date("05/04/2024")));
+    EXPECT_TRUE(s.update_panel);
+    EXPECT_EQ(s.export_delay_ms, 700);
 
     for (const char* bad :
          {R"({"colour": 1})", R"({"two_factor": "email"})", R"({"rows_min": 3, "rows_max": 2})",
           R"({"empty_dates": ["31/04/2024"]})",
           R"({"export_fails": [{"from": "01/04/2024", "to": "02/04/2024", "times": 0}]})",
           R"({"export_never": [{"family": "all", "from": "01/04/2024",
-                                                  "to": "02/04/2024"}]})"}) {
+                                                  "to": "02/04/2024"}]})",
+          R"({"go_delay_ms": -1})", R"({"export_delay_ms": -1})", R"({"go_delay_ms": "5"})",
+          R"({"update_panel": "yes"})",
+          R"({"slow_go": {"from": "01/04/2024", "to": "02/04/2024", "delay_ms": 5}})",
+          R"({"slow_go": ["01/04/2024"]})",
+          R"({"slow_go": [{"from": "01/04/2024", "to": "02/04/2024"}]})",
+          R"({"slow_go": [{"from": "01/04/2024", "to": "02/04/2024", "delay_ms": -5}]})",
+          R"({"slow_go": [{"from": "01/04/2024", "to": "31/04/2024", "delay_ms": 5}]})",
+          R"({"slow_go": [{"from": "01/04/2024", "to": "02/04/2024", "delay": 5}]})"}) {
         EXPECT_ANY_THROW(scenario_from_json(nlohmann::json::parse(bad))) << bad;
+    }
+}
+
+TEST(PortalSimScenario, SlowGoRulesOverrideTheGoDelayForTheirExactRange) {
+    Scenario s;
+    s.go_delay_ms = 100;
+    s.slow_go = {{{Family::outward, date("01/04/2024"), date("05/04/2024")}, 3000},
+                 {{std::nullopt, date("06/04/2024"), date("10/04/2024")}, 0},
+                 {{std::nullopt, date("01/04/2024"), date("05/04/2024")}, 50}};
+    const struct {
+        Family family;
+        const char* from;
+        const char* to;
+        int delay_ms;
+    } cases[] = {
+        {Family::outward, "01/04/2024", "05/04/2024", 3000},
+        {Family::inward, "01/04/2024", "05/04/2024", 50},  // the family-free rule after it
+        {Family::others, "06/04/2024", "10/04/2024", 0},   // a rule may also speed a Go up
+        {Family::outward, "01/04/2024", "04/04/2024", 100},
+        {Family::outward, "02/04/2024", "05/04/2024", 100},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(s.go_delay_for(c.family, date(c.from), date(c.to)), c.delay_ms)
+            << family_name(c.family) << " " << c.from << "-" << c.to;
     }
 }
 
@@ -296,6 +338,61 @@ TEST(PortalSimPages, EchoShowsTheLoginBackEscapedAndRaw) {
         EXPECT_NE(html.find("<!-- " + typed + " -->"), std::string::npos);
     }
     EXPECT_EQ(main_menu_page(s, "demo-user").find("hdnEcho"), std::string::npos);
+}
+
+// Both kinds of page wrap the Export button and the grid, and only them, in the result area, and
+// an asynchronous Go's answer holds exactly what the whole page puts there.
+TEST(PortalSimPages, ResultAreaIsTheSameInBothKindsOfPageAndInTheAsyncAnswer) {
+    ReportView view;
+    view.family = Family::inward;
+    view.from_text = "01/04/2024";
+    view.to_text = "02/04/2024";
+    view.grid = report_for_range(scenario_with_seed(4), Family::inward, date("01/04/2024"),
+                                 date("02/04/2024"));
+    view.view_state = "/wEPDwUKabc";
+    const std::string open = std::string("<div id=\"") + result_area_id + "\">\n";
+    for (const bool update_panel : {false, true}) {
+        view.update_panel = update_panel;
+        const std::string page = report_page(view);
+        const auto answer = nlohmann::json::parse(async_go_answer(view));
+        const std::string area = answer.at("area");
+        EXPECT_NE(page.find(open + area + "</div>"), std::string::npos) << update_panel;
+        EXPECT_NE(area.find("id=\"btnExport\""), std::string::npos);
+        EXPECT_NE(area.find("id=\"ctl00_ContentPlaceHolder1_GridView1\""), std::string::npos);
+        EXPECT_EQ(area.find("txtDate"), std::string::npos) << "the dates stay out of the area";
+        EXPECT_EQ(area.find("btnGo"), std::string::npos);
+        EXPECT_EQ(answer.at("view_state"), view.view_state);
+        EXPECT_EQ(answer.at("alert"), "");
+        EXPECT_EQ(page.find("get_isInAsyncPostBack") != std::string::npos, update_panel);
+        EXPECT_EQ(page.find("X-MicrosoftAjax") != std::string::npos, update_panel);
+    }
+
+    ReportView none;
+    none.update_panel = true;
+    none.alert = "No Record Found";
+    const auto answer = nlohmann::json::parse(async_go_answer(none));
+    EXPECT_EQ(answer.at("area"), "");
+    EXPECT_EQ(answer.at("alert"), "No Record Found");
+    EXPECT_NE(report_page(none).find(open + "</div>"), std::string::npos) << "an empty area";
+}
+
+// The Go script runs in the page, so its words must not meet the clients' text searches.
+TEST(PortalSimPages, UpdatePanelScriptKeepsClearOfSearchedTexts) {
+    ReportView plain;
+    ReportView async = plain;
+    async.update_panel = true;
+    const std::string before = report_page(plain);
+    const std::string after = report_page(async);
+    for (const char* word : {"Reports", "Export", "Excel", "No Record", "No Data", "Grid"}) {
+        const auto count = [word](const std::string& html) {
+            std::size_t n = 0;
+            for (auto at = html.find(word); at != std::string::npos; at = html.find(word, at + 1)) {
+                ++n;
+            }
+            return n;
+        };
+        EXPECT_EQ(count(after), count(before)) << word;
+    }
 }
 
 TEST(PortalSimScenario, MenuIdsMatchTheFamilies) {

@@ -33,6 +33,9 @@ const char* kUsage = R"(usage: portal-sim [options]
   --two-factor KIND        none, mandatory or sms registration page after login
   --rows-min N, --rows-max N   rows per family and day (default 1..4)
   --download-delay-ms N    spread each export download over N ms
+  --export-delay-ms N      start each export response only after N ms
+  --go-delay-ms N          answer every Go after N ms (slow_go in a scenario file: per range)
+  --update-panel           Go posts asynchronously, as an ASP.NET UpdatePanel does
   --singular-others-menu   label the sub-menu "Other EWB Reports"
   --hidden-reports-decoy   put a hidden "Reports" element before the menu
   --no-reports-menu        leave the "Reports" menu out of the main menu
@@ -93,6 +96,12 @@ Options parse_options(int argc, char** argv) {
             cli["rows_max"] = std::stoi(value());
         } else if (arg == "--download-delay-ms") {
             cli["download_delay_ms"] = std::stoi(value());
+        } else if (arg == "--export-delay-ms") {
+            cli["export_delay_ms"] = std::stoi(value());
+        } else if (arg == "--go-delay-ms") {
+            cli["go_delay_ms"] = std::stoi(value());
+        } else if (arg == "--update-panel") {
+            cli["update_panel"] = true;
         } else if (arg == "--singular-others-menu") {
             cli["singular_others_menu"] = true;
         } else if (arg == "--hidden-reports-decoy") {

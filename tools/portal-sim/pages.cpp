@@ -1,5 +1,7 @@
 #include "pages.h"
 
+#include <nlohmann/json.hpp>
+
 namespace portal_sim {
 
 namespace {
@@ -75,6 +77,54 @@ std::string js_string(const std::string& text) {
         out += c;
     }
     return out;
+}
+
+// Go as an UpdatePanel posts it: the form and the button by fetch, then only the result area,
+// the view state and the alert change. The PageRequestManager stand-in tells clients when the
+// answer is in. Only the latest Go's answer is applied, as a newer post-back aborts an older one.
+// Its words stay clear of the texts clients search for.
+const char* kAsyncGoScript = R"HTML(<script type="text/javascript">
+var Sys = window.Sys || {};
+Sys.WebForms = Sys.WebForms || {};
+(function () {
+  var busy = false;
+  var latest = 0;
+  var manager = { get_isInAsyncPostBack: function () { return busy; } };
+  Sys.WebForms.PageRequestManager = { getInstance: function () { return manager; } };
+  var form = document.getElementById('aspnetForm');
+  var button = document.getElementById('btnGo');
+  button.addEventListener('click', function (e) {
+    e.preventDefault();
+    var body = new URLSearchParams(new FormData(form));
+    body.append(button.name, button.value);
+    body.append('__ASYNCPOST', 'true');
+    var mine = ++latest;
+    busy = true;
+    fetch(form.action, { method: 'POST', body: body,
+                         headers: { 'X-MicrosoftAjax': 'Delta=true' } })
+      .then(function (r) {
+        if (r.redirected) { location.href = r.url; return null; }
+        if (!r.ok) { throw new Error('status ' + r.status); }
+        return r.json();
+      })
+      .then(function (answer) {
+        if (!answer || mine !== latest) { return; }
+        document.getElementById('@AREA@').innerHTML = answer.area;
+        document.getElementById('__VIEWSTATE').value = answer.view_state;
+        busy = false;
+        if (answer.alert) { window.alert(answer.alert); }
+      }, function () {
+        if (mine === latest) { busy = false; }
+      });
+  });
+})();
+</script>
+)HTML";
+
+std::string async_go_script() {
+    std::string script = kAsyncGoScript;
+    const std::string slot = "@AREA@";
+    return script.replace(script.find(slot), slot.size(), result_area_id);
 }
 
 std::string report_title(Family family) {
@@ -231,6 +281,21 @@ document.querySelectorAll('.treeview > a').forEach(function (link) {
 </script>)HTML");
 }
 
+std::string result_area(const ReportView& view) {
+    if (!view.grid) {
+        return {};
+    }
+    return "<div><input type=\"submit\" name=\"ctl00$ContentPlaceHolder1$btnExport\" "
+           "value=\"Export to Excel\" id=\"btnExport\" class=\"btn\" /></div>\n<div>\n\t" +
+           grid_markup(*view.grid) + "\n</div>\n";
+}
+
+std::string async_go_answer(const ReportView& view) {
+    return nlohmann::json{
+        {"area", result_area(view)}, {"view_state", view.view_state}, {"alert", view.alert}}
+        .dump();
+}
+
 std::string report_page(const ReportView& view) {
     const std::string id = std::to_string(family_page_id(view.family));
     std::string body = "<form method=\"post\" action=\"CommonReport.aspx?id=" + id +
@@ -250,13 +315,8 @@ std::string report_page(const ReportView& view) {
                        "autocomplete=\"off\" /></td>\n<td><input type=\"submit\" "
                        "name=\"ctl00$ContentPlaceHolder1$btnGo\" value=\"Go\" id=\"btnGo\" "
                        "class=\"btn\" /></td>\n</tr></table>\n";
-    if (view.grid) {
-        body +=
-            "<div><input type=\"submit\" name=\"ctl00$ContentPlaceHolder1$btnExport\" "
-            "value=\"Export to Excel\" id=\"btnExport\" class=\"btn\" /></div>\n<div>\n\t" +
-            grid_markup(*view.grid) + "\n</div>\n";
-    }
-    body += "</div>\n</form>\n";
+    body += "<div id=\"" + std::string(result_area_id) + "\">\n" + result_area(view) +
+            "</div>\n</div>\n</form>\n";
     body += R"HTML(<script src="/Scripts/jquery.min.js"></script>
 <script src="/Scripts/jquery-ui.min.js"></script>
 <script type="text/javascript">
@@ -266,6 +326,9 @@ $(function () {
 });
 </script>
 )HTML";
+    if (view.update_panel) {
+        body += async_go_script();
+    }
     body += echo_markup(view.echo);
     body += alert_script(view.alert);
     return layout("report", "e-Way Bill System | " + report_title(view.family), body,

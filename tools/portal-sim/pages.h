@@ -31,9 +31,17 @@ struct ReportView {
     std::optional<ReportTable> grid;  // shown after a good Go
     std::string view_state;
     std::string alert;
-    std::string echo;  // as for the main menu
+    std::string echo;           // as for the main menu
+    bool update_panel = false;  // Go posts asynchronously and replaces the result area only
 };
 std::string report_page(const ReportView& view);
+
+// The report page's div around the Export button and the grid, in both kinds of page.
+inline constexpr const char* result_area_id = "ctl00_ContentPlaceHolder1_UpdatePanel1";
+// What the result area holds for this view.
+std::string result_area(const ReportView& view);
+// The answer to an asynchronous Go: {"area", "view_state", "alert"}, as JSON text.
+std::string async_go_answer(const ReportView& view);
 
 std::string alert_script(const std::string& message);
 

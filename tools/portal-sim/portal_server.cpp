@@ -123,7 +123,8 @@ PortalServer::PortalServer(Scenario scenario, CaptchaPainter painter, std::strin
       painter_(std::move(painter)),
       script_dir_(std::move(script_dir)),
       random_(std::random_device{}()) {
-    // Chrome keeps several connections open; the default pool of 8 can starve under a slow export.
+    // Each connection holds a thread while kept alive, and a delayed Go or export holds its own
+    // for the delay; Chrome keeps several connections open, so the default pool of 8 can starve.
     server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
     // Without it a response's header and body writes wait out the peer's delayed ACK (~40 ms).
     server_.set_tcp_nodelay(true);
@@ -163,7 +164,28 @@ bool PortalServer::listen() {
 }
 
 void PortalServer::stop() {
+    {
+        std::lock_guard lock(stop_mutex_);
+        stopping_ = true;
+    }
+    stop_signal_.notify_all();
     server_.stop();
+}
+
+void PortalServer::delay(int ms) {
+    if (ms <= 0) {
+        return;
+    }
+    std::unique_lock lock(stop_mutex_);
+    stop_signal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+ReportView PortalServer::report_view(Family family, std::string echo) const {
+    ReportView view;
+    view.family = family;
+    view.echo = std::move(echo);
+    view.update_panel = scenario_.update_panel;
+    return view;
 }
 
 void PortalServer::get(const std::string& path, httplib::Server::Handler handler) {
@@ -444,10 +466,7 @@ void PortalServer::report_get(const httplib::Request& req, httplib::Response& re
         send_html(res, "<html><body><h2>The resource cannot be found.</h2></body></html>");
         return;
     }
-    ReportView view;
-    view.family = *family;
-    view.echo = echo_of(session);
-    send_html(res, report_page(view));
+    send_html(res, report_page(report_view(*family, echo_of(session))));
 }
 
 void PortalServer::report_post(const httplib::Request& req, httplib::Response& res) {
@@ -472,17 +491,23 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
         return;
     }
 
-    ReportView view;
-    view.family = *family;
-    view.echo = echo;
+    ReportView view = report_view(*family, echo);
     view.from_text = form[kDateFrom];
     view.to_text = form[kDateTo];
     const auto from = parse_sim_date(view.from_text);
     const auto to = parse_sim_date(view.to_text);
+    // An UpdatePanel's Go says so in this header and is answered with the result area alone.
+    const bool async =
+        scenario_.update_panel &&
+        req.get_header_value("X-MicrosoftAjax").find("Delta=true") != std::string::npos;
+    delay(from && to ? scenario_.go_delay_for(*family, *from, *to) : scenario_.go_delay_ms);
     nlohmann::json record{{"event", "go"},
                           {"family", family_name(*family)},
                           {"from", view.from_text},
                           {"to", view.to_text}};
+    if (scenario_.update_panel) {
+        record["async"] = async;
+    }
     std::lock_guard lock(mutex_);
     if (!from || !to) {
         view.alert = "Please select From Date and To Date.";
@@ -512,15 +537,20 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
     }
     record["alert"] = view.alert;
     event(record);
+    if (async) {
+        res.set_header("Cache-Control", "no-cache, no-store");
+        res.set_content(async_go_answer(view), "application/json; charset=utf-8");
+        return;
+    }
     send_html(res, report_page(view));
 }
 
 void PortalServer::export_report(Family family, const Form& form, httplib::Response& res) {
+    delay(scenario_.export_delay_ms);
     const auto it = form.find("__VIEWSTATE");
     const auto range = decode_view_state(it == form.end() ? "" : it->second);
     if (!range || range->family != family) {
-        ReportView view;
-        view.family = family;
+        ReportView view = report_view(family, {});
         view.alert = "Please click Go before exporting.";
         send_html(res, report_page(view));
         return;

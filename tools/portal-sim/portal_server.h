@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "pages.h"
 #include "scenario.h"
 
 namespace portal_sim {
@@ -52,6 +54,10 @@ class PortalServer {
     void new_captcha(Session& session);
     void after_authentication(Session& session, httplib::Response& res);
     void event(nlohmann::json record);
+    // Waits out a scenario's delay without the mutex; stop() cuts it short.
+    void delay(int ms);
+    // A report page's view with what every one of them carries.
+    ReportView report_view(Family family, std::string echo) const;
     // What the session typed to log in, when the scenario has pages show it back.
     std::string echo_of(const Session& session) const;
 
@@ -81,6 +87,10 @@ class PortalServer {
     std::map<std::string, int> export_failures_given_;
     nlohmann::json requests_ = nlohmann::json::array();
     nlohmann::json events_ = nlohmann::json::array();
+
+    std::mutex stop_mutex_;
+    std::condition_variable stop_signal_;
+    bool stopping_ = false;
 };
 
 }  // namespace portal_sim

@@ -59,7 +59,23 @@ bool Scenario::is_empty_date(Family family, std::chrono::sys_days day) const {
     });
 }
 
+int Scenario::go_delay_for(Family family, std::chrono::sys_days from,
+                           std::chrono::sys_days to) const {
+    const auto rule = std::find_if(slow_go.begin(), slow_go.end(), [&](const SlowGoRule& r) {
+        return r.range.matches(family, from, to);
+    });
+    return rule == slow_go.end() ? go_delay_ms : rule->delay_ms;
+}
+
 namespace {
+
+int delay_value(const nlohmann::json& value, const std::string& key) {
+    const int ms = value.get<int>();
+    if (ms < 0) {
+        throw std::invalid_argument(key + " must not be negative");
+    }
+    return ms;
+}
 
 std::chrono::sys_days date_field(const nlohmann::json& obj, const char* key) {
     const auto text = obj.at(key).get<std::string>();
@@ -99,6 +115,26 @@ std::vector<CountedRangeRule> counted_range_rules(const nlohmann::json& list) {
         }
         rules.push_back(
             {{family_field(item), date_field(item, "from"), date_field(item, "to")}, times});
+    }
+    return rules;
+}
+
+std::vector<SlowGoRule> slow_go_rules(const nlohmann::json& list) {
+    if (!list.is_array()) {
+        throw std::invalid_argument("slow_go must be a list");
+    }
+    std::vector<SlowGoRule> rules;
+    for (const auto& item : list) {
+        if (!item.is_object()) {
+            throw std::invalid_argument("a slow_go rule must be an object");
+        }
+        for (const auto& [key, value] : item.items()) {
+            if (key != "family" && key != "from" && key != "to" && key != "delay_ms") {
+                throw std::invalid_argument("unknown slow_go key: " + key);
+            }
+        }
+        rules.push_back({{family_field(item), date_field(item, "from"), date_field(item, "to")},
+                         delay_value(item.at("delay_ms"), "delay_ms")});
     }
     return rules;
 }
@@ -172,6 +208,14 @@ Scenario scenario_from_json(const nlohmann::json& doc, Scenario s) {
             s.no_reports_menu = value.get<bool>();
         } else if (key == "echo_login") {
             s.echo_login = value.get<bool>();
+        } else if (key == "go_delay_ms") {
+            s.go_delay_ms = delay_value(value, key);
+        } else if (key == "slow_go") {
+            s.slow_go = slow_go_rules(value);
+        } else if (key == "update_panel") {
+            s.update_panel = value.get<bool>();
+        } else if (key == "export_delay_ms") {
+            s.export_delay_ms = delay_value(value, key);
         } else {
             throw std::invalid_argument("unknown scenario key: " + key);
         }

@@ -35,6 +35,12 @@ struct CountedRangeRule {
     int times = 1;
 };
 
+// A Go of one range that is answered after its own delay.
+struct SlowGoRule {
+    RangeRule range;
+    int delay_ms = 0;
+};
+
 struct DateRule {
     std::optional<Family> family;
     std::chrono::sys_days day{};
@@ -59,8 +65,15 @@ struct Scenario {
     bool hidden_reports_decoy = false;
     bool no_reports_menu = false;
     bool echo_login = false;
+    int go_delay_ms = 0;
+    std::vector<SlowGoRule> slow_go;
+    bool update_panel = false;
+    int export_delay_ms = 0;
 
     bool is_empty_date(Family family, std::chrono::sys_days day) const;
+    // The delay before a Go of this range is answered: the first matching slow_go rule's,
+    // else go_delay_ms.
+    int go_delay_for(Family family, std::chrono::sys_days from, std::chrono::sys_days to) const;
 };
 
 // Reads the scenario file's keys over `base`; unknown keys and bad values throw.
