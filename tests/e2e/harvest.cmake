@@ -96,6 +96,20 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --plant-complete outward --expect-partial "outward 01/04/2024-05/04/2024"
         --expect-log "[CRITICAL] - Chrome unreachable. Closing application.")
 
+    # Go takes 7 s for the third of four chunks: the program waits for the portal's answer,
+    # whether it comes as a whole new page or only in the result area (an UpdatePanel).
+    harvest_e2e(slow_go_whole_page
+        --module outward --from 01/04/2024 --to 20/04/2024 --families outward
+        --scenario [[{"slow_go": [{"family": "outward", "from": "11/04/2024", "to": "15/04/2024", "delay_ms": 7000}]}]])
+    harvest_e2e(slow_go_update_panel
+        --module outward --from 01/04/2024 --to 20/04/2024 --families outward
+        --scenario [[{"update_panel": true, "slow_go": [{"family": "outward", "from": "11/04/2024", "to": "15/04/2024", "delay_ms": 7000}]}]])
+    # The fixed pauses give the same files where the portal answers within them.
+    harvest_e2e(fixed_pauses_same_files
+        --module outward --from 01/04/2024 --to 20/04/2024 --families outward
+        --config FIXED_PAUSES=true
+        --scenario [[{"go_delay_ms": 1000}]])
+
     # The person closes the window while the second chunk downloads.
     harvest_e2e(window_closed_keeps_the_fetched_rows
         --module outward --from 01/04/2024 --to 12/04/2024 --close-at 2
