@@ -12,6 +12,7 @@ packages=(
   chromium chromium-driver libjs-jquery libjs-jquery-ui
   xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fonts-liberation2
   libxlsxwriter-dev python3-openpyxl
+  qtkeychain-qt6-dev gnome-keyring libsecret-tools dbus
   curl procps python3 jq desktop-file-utils
 )
 

@@ -1,5 +1,6 @@
 #include "login/panel_widgets.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,13 @@ const QColor panel_background("#ADD8E6");
 // QLineEdit keeps a fixed 2-pixel margin between its frame and its text.
 constexpr int line_edit_text_margin = 2;
 
+void paint_panel_background(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, panel_background);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 }  // namespace
 
 QFont panel_font(int point_size) {
@@ -33,10 +41,7 @@ QLabel* make_panel_label(QWidget* window, const char* object_name, const QString
     if (point_size > 0) {
         label->setFont(panel_font(point_size));
     }
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, panel_background);
-    label->setPalette(palette);
-    label->setAutoFillBackground(true);
+    paint_panel_background(label);
     label->adjustSize();
     return label;
 }
@@ -83,6 +88,17 @@ QPushButton* make_panel_button(QWidget* window, const char* object_name, const Q
     button->setFont(panel_font(point_size));
     button->resize(button_width_for_text(*button), button->sizeHint().height());
     return button;
+}
+
+QCheckBox* make_panel_check_box(QWidget* window, const char* object_name, const QString& text,
+                                int point_size) {
+    auto* box = new QCheckBox(text, window);
+    box->setObjectName(object_name);
+    box->setFont(panel_font(point_size));
+    // Left unfilled: a button fills with its button colour, not the window's light blue.
+    box->setAutoFillBackground(false);
+    box->adjustSize();
+    return box;
 }
 
 }  // namespace login

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QWidget;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +23,9 @@ QLineEdit* make_panel_entry(QWidget* window, const char* object_name, int point_
                             int width_chars = 0);
 QPushButton* make_panel_button(QWidget* window, const char* object_name, const QString& text,
                                int point_size);
+// A check box that shows the window's light blue through its background.
+QCheckBox* make_panel_check_box(QWidget* window, const char* object_name, const QString& text,
+                                int point_size);
 
 // The width of a button that holds its text with the style's padding, and no more.
 int button_width_for_text(const QPushButton& button);

@@ -1,0 +1,86 @@
+#include "app/run_file.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/account_folder.h"
+#include "harvest/date_text.h"
+#include "platform/ascii_case.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t field_count = 5;
+
+[[noreturn]] void fail(int line_number, const std::string& what) {
+    throw RunFileError("login3.txt line " + std::to_string(line_number) + ": " + what);
+}
+
+bool is_comment_or_blank(std::string_view line) {
+    const std::string content = trim_ascii_white_space(line);
+    return content.empty() || content.front() == '#';
+}
+
+void check_one_of_several(const AccountLine& account, std::string_view line,
+                          const std::vector<AccountLine>& before) {
+    const auto fields = static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+    if (fields != field_count) {
+        fail(account.line_number,
+             "expected 5 comma-separated fields, found " + std::to_string(fields));
+    }
+    const std::string& username = account.record.username();
+    if (const auto problem = account_folder_problem(username)) {
+        fail(account.line_number, "the user name cannot be a folder name: " + *problem);
+    }
+    // Windows folder names ignore letter case, so such accounts would share a folder.
+    const std::string folded = platform::ascii_lower(username);
+    for (const AccountLine& earlier : before) {
+        if (platform::ascii_lower(earlier.record.username()) == folded) {
+            fail(account.line_number,
+                 "user " + username + " is already on line " + std::to_string(earlier.line_number));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<AccountLine> parse_run_file(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::vector<int> numbers;
+    int number = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        ++number;
+        const std::string_view line = text.substr(start, end - start);
+        if (!is_comment_or_blank(line)) {
+            lines.push_back(line);
+            numbers.push_back(number);
+        }
+        start = end + 1;
+    }
+    if (lines.empty()) {
+        throw RunFileError("File is empty");
+    }
+    std::vector<AccountLine> accounts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        AccountLine account{parse_run_record(lines[i]), numbers[i]};
+        if (lines.size() > 1) {
+            check_one_of_several(account, lines[i], accounts);
+        }
+        accounts.push_back(std::move(account));
+    }
+    return accounts;
+}
+
+void check_account_dates(const std::vector<AccountLine>& accounts) {
+    for (const AccountLine& account : accounts) {
+        for (const std::string& date : {account.record.from_date(), account.record.to_date()}) {
+            if (!date.empty() && !harvest::parse_date_text(date)) {
+                fail(account.line_number, "dates must be real DD/MM/YYYY dates");
+            }
+        }
+    }
+}
+
+}  // namespace app
