@@ -11,6 +11,7 @@
 
 #include "app/driver_search.h"
 #include "app/logging.h"
+#include "keyring/password_store.h"
 #include "platform/home_folder.h"
 #include "platform/process_exit.h"
 #include "portal/browser_launcher.h"
@@ -64,6 +65,8 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
       pauser_(options_.pauser ? options_.pauser : std::make_shared<portal::SleepingPauser>()),
       launcher_(options_.launcher ? options_.launcher
                                   : std::make_shared<portal::ChromeDriverLauncher>()),
+      password_store_(options_.password_store ? options_.password_store
+                                              : std::make_shared<keyring::SystemKeyring>()),
       diagnosis_saver_(std::make_unique<portal::DiagnosisSaver>(options_.wall_clock)) {
     app::setup_logging();
     qInstallMessageHandler(&log_qt_message);

@@ -13,10 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/account_outcome.h"
+#include "app/run_record.h"
 #include "harvest/harvest_progress.h"
 #include "harvest/harvest_store.h"
 #include "harvest/table_result.h"
 #include "login/flow_lock.h"
+#include "login/password_panel.h"
 
 class QApplication;
 class QWidget;
@@ -27,6 +30,9 @@ class QProgressBar;
 
 namespace webdriver {
 class Browser;
+}
+namespace keyring {
+class PasswordStore;
 }
 namespace portal {
 class BrowserLauncher;
@@ -50,6 +56,8 @@ struct LaunchOptions {
     // Told, on the GUI thread, each status text and progress value as the window takes it.
     std::function<void(const std::string&)> on_status;
     std::function<void(int)> on_progress;
+    // The system keyring's passwords; the Secret Service when not given.
+    std::shared_ptr<keyring::PasswordStore> password_store;
     // The time that names the pages saved for diagnosis; the system clock when not given.
     std::function<std::chrono::system_clock::time_point()> wall_clock;
 };
@@ -65,6 +73,7 @@ class EWaybillGUI {
     EWaybillGUI& operator=(const EWaybillGUI&) = delete;
 
     // --- run settings (src/app/run_settings.cpp) ---
+    // Reads every account of the run file and takes the first one's fields.
     void load_credentials();
     bool check_run_dates();
     void resolve_browser_settings();
@@ -124,6 +133,31 @@ class EWaybillGUI {
     // go to partial files, never over the complete ones (src/harvest/partial_files.cpp).
     void keep_unfinished_rows();
 
+    // --- several accounts in one run (src/app/accounts.cpp) ---
+    bool several_accounts() const { return accounts.size() > 1; }
+    // Where the account's files go: ~/Orvane, or ~/Orvane/{username} with several accounts.
+    std::filesystem::path data_dir() const;
+    // Worker: the account's fields into the members above, its folder, its status.
+    void begin_account(std::size_t index);
+    // Worker, once the account's harvest has ended (after its second pass of failed chunks):
+    // its portal session ends, and the next account logs in or the run ends.
+    void finish_account();
+    // Worker: an account whose login cannot go on; the others go on.
+    void skip_account(const std::string& reason);
+    // Worker: the account's own login again, in the same browser.
+    void restart_account_login();
+
+    // --- password from the keyring (src/login/password.cpp, password_panel.cpp) ---
+    // Worker: true when `password` holds one; otherwise the password panel has been posted.
+    bool resolve_password();
+    void show_password_ui();
+    void submit_password(const std::string& typed, bool remember);
+    void clear_password_ui();
+    // Worker: the portal has accepted the login; a typed password to remember is stored.
+    void store_accepted_password();
+    // Worker: the portal refused the user name or password; true when the account goes on.
+    bool password_refused();
+
     // --- pages of failed steps (src/portal/save_page_for_diagnosis.cpp) ---
     // Saves what the browser shows into ~/Orvane/diagnostics as "{stamp}-{step}.html" and
     // ".png", the password and every typed captcha and OTP blanked out; called inside a
@@ -153,6 +187,9 @@ class EWaybillGUI {
     std::filesystem::path output_dir;
     std::filesystem::path program_folder;  // directory part of argv[0]
     std::string module_name, username, password, from_date_str, to_date_str;
+    // The run file's accounts in file order; the one in use is copied into the fields above.
+    std::vector<app::RunRecord> accounts;
+    std::size_t account_index = 0;
     std::string chrome_driver_path;
     bool headless = false;
     // Portal addresses, set by start_flow from EWAYBILL_HOME_URL (portal/portal_addresses.h).
@@ -173,6 +210,7 @@ class EWaybillGUI {
     QPointer<QPushButton> submitButton;
     QPointer<QLineEdit> otpInput;
     QPointer<QPushButton> retryButton;
+    login::PasswordPanel password_panel;
     QImage _captcha_tk;
     std::mutex captcha_image_mutex;
 
@@ -200,9 +238,28 @@ class EWaybillGUI {
     std::atomic<bool> browser_lost_{false};
     std::atomic<bool> retry_running_{false};
 
+    // Where the account's password comes from, and what became of each account.
+    enum class PasswordSource { run_file, keyring, typed };
+    PasswordSource password_source_ = PasswordSource::run_file;
+    bool remember_password_ = false;
+    bool keyring_refused_ = false;  // the keyring's password was refused: ask instead
+    bool keyring_warned_ = false;   // one WARNING a run for a keyring out of reach
+    int password_refusals_ = 0;
+    bool second_pass_done_ = false;
+    bool account_workbook_failed_ = false;
+    std::vector<app::AccountOutcome> account_outcomes_;
+    std::atomic<bool> run_ended_{false};  // the last account has ended
+    void apply_account_fields(const app::RunRecord& record);
+    void record_account_outcome(bool skipped);
+    void next_account(bool skipped);
+    void end_of_run();
+    // "Account 2 of 5: {username}" while several accounts run; empty otherwise.
+    std::string account_title() const;
+
     LaunchOptions options_;
     std::shared_ptr<portal::Pauser> pauser_;
     std::shared_ptr<portal::BrowserLauncher> launcher_;
+    std::shared_ptr<keyring::PasswordStore> password_store_;
     mutable std::mutex driver_mutex_;
     // Read and replaced through session() / set_driver().
     std::shared_ptr<webdriver::Browser> driver;

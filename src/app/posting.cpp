@@ -30,8 +30,19 @@ void EWaybillGUI::safe_after(int /*delay_ms*/, std::function<void()> fn) {
     QMetaObject::invokeMethod(application, std::move(guarded), Qt::QueuedConnection);
 }
 
-void EWaybillGUI::updateStatus(const std::string& text) {
-    safe_after(0, [this, text] {
+std::string EWaybillGUI::account_title() const {
+    if (!several_accounts() || run_ended_) {
+        return {};
+    }
+    return "Account " + std::to_string(account_index + 1) + " of " +
+           std::to_string(accounts.size()) + ": " + username;
+}
+
+void EWaybillGUI::updateStatus(const std::string& step_text) {
+    // With several accounts the status names the account above the step.
+    const std::string title = account_title();
+    std::string text = title.empty() ? step_text : title + "\n" + step_text;
+    safe_after(0, [this, text = std::move(text)] {
         show_status_text(text);
         if (options_.on_status) {
             options_.on_status(text);
@@ -44,7 +55,12 @@ void EWaybillGUI::updateStatusAndRaise(const std::string& text) {
     safe_after(0, [this] { raise_window(); });
 }
 
-void EWaybillGUI::updateProgressBar(int value) {
+void EWaybillGUI::updateProgressBar(int account_value) {
+    // One bar for the whole run: each account has its equal share.
+    const int value =
+        several_accounts() && !run_ended_
+            ? static_cast<int>((account_index * 100 + account_value) / accounts.size())
+            : account_value;
     safe_after(0, [this, value] {
         if (progressBar != nullptr) {
             progressBar->setValue(value);

@@ -8,6 +8,7 @@
 #include "app/config_env.h"
 #include "app/driver_search.h"
 #include "app/ewaybill_gui.h"
+#include "app/run_file.h"
 #include "app/run_record.h"
 #include "harvest/date_text.h"
 #include "platform/environment.h"
@@ -24,12 +25,23 @@ std::string today_text() {
 
 }  // namespace
 
-void EWaybillGUI::load_credentials() {
+void EWaybillGUI::apply_account_fields(const app::RunRecord& record) {
     module_name.clear();
     username.clear();
     password.clear();
     from_date_str = today_text();
     to_date_str = today_text();
+    std::string* members[] = {&module_name, &username, &password, &from_date_str, &to_date_str};
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        if (!record.fields[i].empty()) {
+            *members[i] = record.fields[i];
+        }
+    }
+}
+
+void EWaybillGUI::load_credentials() {
+    accounts.clear();
+    apply_account_fields({});
 
     const std::filesystem::path path = output_dir / "login3.txt";
     std::error_code error;
@@ -43,14 +55,20 @@ void EWaybillGUI::load_credentials() {
         return;
     }
     try {
-        const app::RunRecord record = app::parse_run_record(app::read_text_file(path));
-        std::string* members[] = {&module_name, &username, &password, &from_date_str, &to_date_str};
-        for (std::size_t i = 0; i < record.fields.size(); ++i) {
-            if (!record.fields[i].empty()) {
-                *members[i] = record.fields[i];
-            }
+        const auto lines = app::parse_run_file(app::read_text_file(path));
+        // One account keeps its date check at the start of the flow, with its own status.
+        if (lines.size() > 1) {
+            app::check_account_dates(lines);
         }
-        spdlog::info("Loaded from login3.txt: Module={}, User={}", module_name, username);
+        for (const app::AccountLine& line : lines) {
+            accounts.push_back(line.record);
+        }
+        begin_account(0);
+        if (several_accounts()) {
+            spdlog::info("Loaded from login3.txt: {} accounts", accounts.size());
+        } else {
+            spdlog::info("Loaded from login3.txt: Module={}, User={}", module_name, username);
+        }
     } catch (const std::exception& e) {
         spdlog::error("Error reading login3.txt: {}", e.what());
         show_error_dialog(

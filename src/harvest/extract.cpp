@@ -86,7 +86,7 @@ bool shows_no_record(webdriver::Browser& driver) {
 
 TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
                                             const std::string& end_dt) {
-    const harvest::DownloadFolders folders{output_dir, platform::home_folder() / "Downloads"};
+    const harvest::DownloadFolders folders{data_dir(), platform::home_folder() / "Downloads"};
     auto shut_down = [this] {
         browser_lost_ = true;
         safe_after(0, [this] { close_window(); });

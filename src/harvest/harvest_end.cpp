@@ -29,11 +29,11 @@ void EWaybillGUI::finish_harvest() {
                 continue;
             }
             const std::string& direction = harvest_store_.families()[f];
-            const auto path = output_dir / harvest::csv_file_name(direction);
+            const auto path = data_dir() / harvest::csv_file_name(direction);
             harvest::write_family_csv(harvest_store_, f, path);
             spdlog::info("{} report saved: {}", direction, path.string());
             // A complete file makes an older run's partial file stale.
-            const auto partial = output_dir / harvest::partial_file_name(direction);
+            const auto partial = data_dir() / harvest::partial_file_name(direction);
             std::error_code ignored;
             if (lacks_nothing(harvest_store_, f) && std::filesystem::remove(partial, ignored)) {
                 spdlog::info("Removed the partial file of an earlier run: {}", partial.string());
@@ -51,7 +51,7 @@ void EWaybillGUI::finish_harvest() {
                 continue;
             }
             const std::string& direction = harvest_store_.families()[f];
-            const auto path = output_dir / harvest::workbook_file_name(direction);
+            const auto path = data_dir() / harvest::workbook_file_name(direction);
             try {
                 for (const auto& cell : harvest::write_family_workbook(harvest_store_, f, path)) {
                     spdlog::warn("Workbook {}: cell {} {}", path.string(), cell.reference(),
@@ -78,6 +78,18 @@ void EWaybillGUI::show_harvest_end(bool workbook_failed) {
     }
     if (!failures.empty()) {
         spdlog::error("{}", failures.record());
+    }
+    if (several_accounts()) {
+        // No one may be there to press Retry: the failed chunks get one more pass now.
+        if (!failures.empty() && !second_pass_done_) {
+            second_pass_done_ = true;
+            retry_failed_chunks();
+            return;
+        }
+        updateProgressBar(100);
+        account_workbook_failed_ = workbook_failed;
+        finish_account();
+        return;
     }
     updateProgressBar(100);
     if (!failures.empty()) {

@@ -36,7 +36,7 @@ void EWaybillGUI::keep_unfinished_rows() {
         if (!harvest_store_.has_rows(f)) {
             continue;
         }
-        const auto path = output_dir / harvest::partial_file_name(harvest_store_.families()[f]);
+        const auto path = data_dir() / harvest::partial_file_name(harvest_store_.families()[f]);
         try {
             harvest::write_family_csv(harvest_store_, f, path);
             spdlog::error(

@@ -31,6 +31,10 @@ bool same_size(const webdriver::Size& a, const webdriver::Size& b) {
 void EWaybillGUI::start_flow_reenter() {
     try {
         auto driver = require_session();
+        // The panel's Submit comes back here with the password.
+        if (!resolve_password()) {
+            return;
+        }
         portal::wait_up_to(*driver, pauser(), std::chrono::seconds(15))
             .until(webdriver::presence_of_element_located(Locator::id(login::username_id)));
         const auto user_field = driver->find(Locator::id(login::username_id));
@@ -41,6 +45,9 @@ void EWaybillGUI::start_flow_reenter() {
         spdlog::error("Re-fill failed: {}", e.what());
         updateStatusAndRaise("Failed to reload login inputs.");
         save_page_for_diagnosis("login");
+        if (several_accounts()) {
+            skip_account("the login page could not be read");
+        }
         return;
     }
     load_and_show_captcha();
@@ -59,6 +66,9 @@ void EWaybillGUI::load_and_show_captcha() {
         spdlog::error("Failed to load captcha image: {}", e.what());
         updateStatusAndRaise("Failed to get captcha from page.");
         save_page_for_diagnosis("captcha");
+        if (several_accounts()) {
+            skip_account("the captcha could not be read");
+        }
     }
 }
 
@@ -124,6 +134,9 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
                     pauser().settle(1, portal::page_ready(*driver, "the OTP notice"));
                 } else {
                     updateStatus("Login failed: " + *alert.text);
+                    if (login::contains(lowered, "password") && !password_refused()) {
+                        return;
+                    }
                     pause(2);
                     driver->navigate(EWAYBILL_LOGIN_URL);
                     pauser().settle(3, portal::page_ready(*driver, "the login page"));
@@ -136,6 +149,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
 
         std::string address = platform::ascii_lower(driver->current_url());
         if (login::is_two_factor_address(address)) {
+            store_accepted_password();
             handle_mandatory_2fa();
             address = platform::ascii_lower(driver->current_url());
         }
@@ -143,12 +157,14 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
         const bool otp_field_present =
             !driver->find_all(Locator::xpath(login::otp_field_xpath)).empty();
         if (otp_field_present || login::contains(address, "otp")) {
+            store_accepted_password();
             updateProgressBar(40);
             safe_after(0, [this] { show_otp_ui(); });
             return;
         }
 
         if (portal::is_logged_in_page(*driver, address, portal::LoggedInCheck::after_captcha)) {
+            store_accepted_password();
             enter_harvest_from(*driver, address);
             return;
         }

@@ -73,6 +73,10 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
 
         updateStatus("OTP Verification Failed! Reloading...");
         pause(2);
+        if (several_accounts()) {
+            restart_account_login();  // this account's login, not the whole run
+            return;
+        }
         driver->navigate(EWAYBILL_LOGIN_URL);
         start_flow();
     } catch (const std::exception& e) {
@@ -81,6 +85,9 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
         // A failure inside the harvest has had its page saved by the harvest's own step.
         if (harvest_phase_ == HarvestPhase::none) {
             save_page_for_diagnosis("otp");
+        }
+        if (several_accounts()) {
+            skip_account("its login or harvest could not go on");
         }
     }
 }

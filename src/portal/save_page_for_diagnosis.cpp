@@ -18,7 +18,7 @@ void EWaybillGUI::save_page_for_diagnosis(const std::string& step) {
             secrets.insert(secrets.end(), typed_secrets_.begin(), typed_secrets_.end());
         }
         const auto driver = session();
-        diagnosis_saver_->save(driver.get(), output_dir / "diagnostics", step, secrets);
+        diagnosis_saver_->save(driver.get(), data_dir() / "diagnostics", step, secrets);
     } catch (...) {
         // The step's own failure handling goes on as if nothing had been tried.
     }

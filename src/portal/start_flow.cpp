@@ -97,7 +97,8 @@ void EWaybillGUI::start_flow() {
         return;
     }
 
-    if (auto held = session()) {
+    // With several accounts every account logs in: a logged-in page cannot say whose it is.
+    if (auto held = several_accounts() ? nullptr : session()) {
         try {
             const auto address = platform::ascii_lower(held->current_url());
             const bool logged_in =
@@ -131,8 +132,12 @@ void EWaybillGUI::start_flow() {
             attached = launcher().open(chrome_driver_path, attach_options());
             const auto address = platform::ascii_lower(attached->current_url());
             const bool logged_in =
+                !several_accounts() &&
                 portal::is_logged_in_page(*attached, address, portal::LoggedInCheck::startup);
             replace_driver(attached);
+            if (several_accounts()) {
+                attached->delete_all_cookies();
+            }
             if (logged_in) {
                 updateStatus("Attached to active browser session...");
                 leave_reports_page(*this, *attached, address);
@@ -178,5 +183,8 @@ void EWaybillGUI::start_flow() {
     } catch (const std::exception& error) {
         spdlog::error("Navigation/Fill failed: {}", error.what());
         updateStatusAndRaise("Loading page failed!");
+        if (several_accounts()) {
+            skip_account("the login page could not be loaded");
+        }
     }
 }

@@ -12,6 +12,7 @@ add_executable(flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fontconfig_leak.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_startup_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_accounts_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_captcha_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_otp_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_harvest_test.cpp

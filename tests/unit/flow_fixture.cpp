@@ -33,6 +33,29 @@ void RecordingPauser::settle(double seconds, const portal::PageCondition& answer
     portal::Pauser::settle(seconds, answered);
 }
 
+keyring::PasswordLookup MemoryKeyring::read(const std::string& username, const std::string& base) {
+    ++reads;
+    if (!reachable) {
+        return {.state = keyring::PasswordLookup::State::unreachable,
+                .reason = "no Secret Service on the bus"};
+    }
+    const auto entry = entries.find(keyring::password_key(username, base));
+    if (entry == entries.end()) {
+        return {};
+    }
+    return {.state = keyring::PasswordLookup::State::found, .password = entry->second};
+}
+
+std::optional<std::string> MemoryKeyring::store(const std::string& username,
+                                                const std::string& base,
+                                                const std::string& password) {
+    if (!reachable) {
+        return "no Secret Service on the bus";
+    }
+    entries[keyring::password_key(username, base)] = password;
+    return std::nullopt;
+}
+
 bool fixed_pauses_under_test() {
     const char* waits = std::getenv("FLOW_TEST_WAITS");
     return waits != nullptr && std::string(waits) == "fixed";
@@ -89,6 +112,7 @@ void FlowFixture::SetUp() {
         pauser->elapsed += time;
     };
     launcher_ = std::make_shared<ScriptedLauncher>(*portal_);
+    keyring_ = std::make_shared<MemoryKeyring>();
     log_ = std::make_unique<LogCapture>();
 }
 
@@ -115,6 +139,7 @@ void FlowFixture::start(const std::string& run_record, bool headless) {
         dialogs.push_back(title + ": " + text);
     };
     options.pauser = pauser_;
+    options.password_store = keyring_;
     options.launcher = launcher_;
     options.on_status = [this](const std::string& text) { statuses.push_back(text); };
     options.on_progress = [this](int value) { progress.push_back(value); };

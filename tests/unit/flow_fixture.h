@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app_log_capture.h"
 #include "flow_scripted_browser.h"
 #include "flow_scripted_portal.h"
+#include "keyring/password_store.h"
 #include "portal/browser_launcher.h"
 #include "portal/pauser.h"
 
@@ -40,6 +42,18 @@ class RecordingPauser final : public portal::Pauser {
 
   private:
     platform::Clock clock_;
+};
+
+// A keyring in memory: entries by "{username}@{base}", reachable or not.
+class MemoryKeyring final : public keyring::PasswordStore {
+  public:
+    keyring::PasswordLookup read(const std::string& username, const std::string& base) override;
+    std::optional<std::string> store(const std::string& username, const std::string& base,
+                                     const std::string& password) override;
+
+    std::map<std::string, std::string> entries;
+    bool reachable = true;
+    int reads = 0;
 };
 
 // Answers the port probe as a case says and opens scripted browsers on the portal.
@@ -118,6 +132,7 @@ class FlowFixture : public testing::Test {
     std::unique_ptr<ScriptedPortal> portal_;
     std::shared_ptr<RecordingPauser> pauser_;
     std::shared_ptr<ScriptedLauncher> launcher_;
+    std::shared_ptr<MemoryKeyring> keyring_;
     std::unique_ptr<LogCapture> log_;
     std::unique_ptr<EWaybillGUI> gui_;
 

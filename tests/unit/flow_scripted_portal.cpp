@@ -96,6 +96,16 @@ void ScriptedPortal::show_login(ScriptedBrowser& browser) {
     picture.size = {160, 50};
     Element login_button = by_id(login::login_button_id);
     login_button.on_click = [this, &browser] {
+        const std::string user = browser.element(login::username_id).value;
+        const auto accepted = passwords.find(user);
+        if (!passwords.empty() && (accepted == passwords.end() ||
+                                   accepted->second != browser.element(login::password_id).value)) {
+            show(browser, "login");
+            browser.open_alert("Invalid Username or Password");
+            return;
+        }
+        user_ = user;
+        logins.push_back(user);
         const std::string next = after_login;
         show(browser, next);
         if (!login_alert.empty()) {
@@ -115,7 +125,9 @@ void ScriptedPortal::show_otp(ScriptedBrowser& browser) {
     }
     submit.on_click = [this, &browser] {
         const std::string typed = browser.element("OtpTxt").value;
-        show(browser, typed == otp ? after_otp : after_rejected_otp);
+        const auto own = otps.find(user_);
+        show(browser,
+             typed == (own != otps.end() ? own->second : otp) ? after_otp : after_rejected_otp);
     };
     browser.show(address("otp"), {input, submit});
 }
@@ -263,7 +275,8 @@ std::vector<std::string> ScriptedPortal::header() {
     return {"EWB No", "EWB Date", "Party, Name", "Value"};
 }
 
-std::vector<std::vector<std::string>> ScriptedPortal::rows(const Chunk& chunk) const {
+std::vector<std::vector<std::string>> ScriptedPortal::rows(const Chunk& chunk,
+                                                           const std::string& user) const {
     std::vector<std::vector<std::string>> rows;
     if (header_only.contains(chunk)) {
         return rows;
@@ -280,8 +293,10 @@ std::vector<std::vector<std::string>> ScriptedPortal::rows(const Chunk& chunk) c
             continue;
         }
         const std::string serial = date.substr(0, 2) + date.substr(3, 2);
-        rows.push_back({"3410" + serial + std::to_string(chunk.family.size()), date,
-                        "Trader \"" + chunk.family + "\" & Sons", serial + ",120.50"});
+        rows.push_back(
+            {"3410" + serial + std::to_string(chunk.family.size()), date,
+             "Trader \"" + chunk.family + "\" & Sons" + (user.empty() ? "" : " of " + user),
+             serial + ",120.50"});
     }
     return rows;
 }
@@ -295,7 +310,7 @@ void ScriptedPortal::export_chunk(ScriptedBrowser& browser, const Chunk& chunk) 
         html += "<th>" + cell_html(title) + "</th>";
     }
     html += "</tr>\r\n";
-    for (const auto& row : rows(chunk)) {
+    for (const auto& row : rows(chunk, rows_name_the_user ? user_ : std::string())) {
         html += "<tr>";
         for (const auto& cell : row) {
             html += "<td>" + cell_html(cell) + "</td>";

@@ -43,7 +43,15 @@ class ScriptedPortal {
     void show(ScriptedBrowser& browser, const std::string& page);
 
     // --- what the portal answers ---
-    std::string login_alert;          // opened by the login click; empty: none
+    std::string login_alert;  // opened by the login click; empty: none
+    // The passwords it accepts by user name; empty: any login. A refused one answers the
+    // alert "Invalid Username or Password" on a new login page.
+    std::map<std::string, std::string> passwords;
+    // OTPs by user name, in place of `otp`.
+    std::map<std::string, std::string> otps;
+    // The export's rows name the user logged in, so accounts' rows differ.
+    bool rows_name_the_user = false;
+    std::vector<std::string> logins;  // every accepted login's user name
     std::string after_login = "otp";  // the page the login click leaves
     bool otp_ids = true;              // "OtpTxt" and "btnsubmit" carry their ids
     std::string otp = "246810";       // the OTP it accepts
@@ -76,7 +84,8 @@ class ScriptedPortal {
 
     // What an export of this chunk holds: header and rows, as the CSV carries them.
     static std::vector<std::string> header();
-    std::vector<std::vector<std::string>> rows(const Chunk& chunk) const;
+    std::vector<std::vector<std::string>> rows(const Chunk& chunk,
+                                               const std::string& user = {}) const;
 
     std::vector<Chunk> go_clicks;  // every Go, with the dates the fields held
 
@@ -95,6 +104,7 @@ class ScriptedPortal {
     Element export_element(ScriptedBrowser& browser);
     void export_chunk(ScriptedBrowser& browser, const Chunk& chunk) const;
 
+    std::string user_;  // logged in last
     // The range of the grid that the last answered Go left: what Export exports.
     std::optional<Chunk> grid_;
 

@@ -1,0 +1,88 @@
+#include <spdlog/spdlog.h>
+
+#include "app/ewaybill_gui.h"
+#include "keyring/password_store.h"
+#include "login/password_panel.h"
+
+bool EWaybillGUI::resolve_password() {
+    if (!password.empty()) {
+        return true;
+    }
+    if (!keyring_refused_) {
+        const keyring::PasswordLookup lookup = password_store_->read(username, EWAYBILL_HOME_URL);
+        switch (lookup.state) {
+            case keyring::PasswordLookup::State::found:
+                spdlog::info("Password for {} taken from the keyring.", username);
+                password = lookup.password;
+                password_source_ = PasswordSource::keyring;
+                return true;
+            case keyring::PasswordLookup::State::absent:
+                spdlog::info("The keyring holds no password for {}.", username);
+                break;
+            case keyring::PasswordLookup::State::unreachable:
+                if (!keyring_warned_) {
+                    keyring_warned_ = true;
+                    spdlog::warn(
+                        "The system keyring cannot be reached: {}. Passwords are asked and "
+                        "not stored.",
+                        lookup.reason);
+                }
+                break;
+        }
+    }
+    safe_after(0, [this] { show_password_ui(); });
+    return false;
+}
+
+void EWaybillGUI::submit_password(const std::string& typed, bool remember) {
+    safe_after(0, [this] { clear_password_ui(); });
+    remember_typed_secret(typed);
+    password = typed;
+    password_source_ = PasswordSource::typed;
+    // A keyring out of reach stores nothing; the password stays in memory only.
+    remember_password_ = remember && !keyring_warned_;
+    start_flow_reenter();
+}
+
+void EWaybillGUI::store_accepted_password() {
+    if (password_source_ != PasswordSource::typed || !remember_password_) {
+        return;
+    }
+    remember_password_ = false;
+    if (const auto error = password_store_->store(username, EWAYBILL_HOME_URL, password)) {
+        spdlog::warn("Could not store the password for {} in the keyring: {}", username, *error);
+        return;
+    }
+    spdlog::info("Password for {} stored in the keyring.", username);
+}
+
+bool EWaybillGUI::password_refused() {
+    ++password_refusals_;
+    if (several_accounts() && password_refusals_ >= 5) {
+        skip_account("the portal refused the password 5 times");
+        return false;
+    }
+    // A password of the run file is the person's to correct there; any other is asked again.
+    if (password_source_ != PasswordSource::run_file) {
+        keyring_refused_ = keyring_refused_ || password_source_ == PasswordSource::keyring;
+        remember_typed_secret(password);  // still kept out of saved pages
+        password.clear();
+    }
+    return true;
+}
+
+void EWaybillGUI::show_password_ui() {
+    set_panel_layout();
+    password_panel =
+        login::show_password_panel(mainwindow, username, [this](std::string typed, bool keep) {
+            flow_lock.run_in_turn(
+                [this, typed = std::move(typed), keep] { submit_password(typed, keep); });
+        });
+    updateStatus("Please enter the portal password.");
+    raise_window();
+}
+
+void EWaybillGUI::clear_password_ui() {
+    password_panel.clear();
+    set_idle_layout();
+}
