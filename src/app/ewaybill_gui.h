@@ -147,7 +147,7 @@ class EWaybillGUI {
     // Worker: the account's own login again, in the same browser.
     void restart_account_login();
 
-    // --- password from the keyring (src/login/password.cpp, password_panel.cpp) ---
+    // --- password from the keyring (src/login/password.cpp) ---
     // Worker: true when `password` holds one; otherwise the password panel has been posted.
     bool resolve_password();
     void show_password_ui();
@@ -183,18 +183,26 @@ class EWaybillGUI {
     portal::BrowserLauncher& launcher() const { return *launcher_; }
 
     // --- state ---
+    // Threads: "flow" is the worker that start_processing_thread starts, or the thread of a
+    // panel's press, which FlowLock runs one at a time; "GUI" is the event loop's thread.
+    // Set by close_window on the GUI thread; read by every thread.
     std::atomic<bool> is_quit{false};
+    // Set while the object is built, read-only afterwards.
     std::filesystem::path output_dir;
     std::filesystem::path program_folder;  // directory part of argv[0]
+    // Flow threads only (set while the object is built, then by the account steps); the
+    // GUI thread reads `username` and `account_index` only for the panels they post.
     std::string module_name, username, password, from_date_str, to_date_str;
     // The run file's accounts in file order; the one in use is copied into the fields above.
     std::vector<app::RunRecord> accounts;
     std::size_t account_index = 0;
+    // Flow threads only, from start_flow on.
     std::string chrome_driver_path;
     bool headless = false;
     // Portal addresses, set by start_flow from EWAYBILL_HOME_URL (portal/portal_addresses.h).
     std::string EWAYBILL_HOME_URL, EWAYBILL_LOGIN_URL, EWAYBILL_MAINMENU_URL;
 
+    // GUI thread only (built before any flow thread starts).
     QApplication* application = nullptr;
     QWidget* Window = nullptr;
     QWidget* mainwindow = nullptr;
@@ -202,7 +210,8 @@ class EWaybillGUI {
     QLabel* processingLabel = nullptr;
     std::thread mainThread;
 
-    // Panels (login): each member names the widget built last under that name.
+    // Panels (login), GUI thread only: each member names the widget built last under that
+    // name.
     QPointer<QLabel> captchaImage;
     QPointer<QLabel> centerTitle;
     QPointer<QLineEdit> captchaInput;
@@ -230,15 +239,21 @@ class EWaybillGUI {
     void show_harvest_end(bool workbook_failed);
     bool harvest_stopped() const { return is_quit || browser_lost_; }
 
-    // The harvest's rows, filled by the worker and read at shutdown by the GUI thread.
+    // The harvest's rows: written by flow threads and read at shutdown by the GUI thread,
+    // both under the lock. Once the phase is `saved` nothing writes them until the same flow
+    // thread starts the next harvest, so the workbooks are written without the lock.
     mutable std::mutex harvest_mutex_;
     harvest::HarvestStore harvest_store_;
     std::atomic<HarvestPhase> harvest_phase_{HarvestPhase::none};
+    // The harvest ended by an exception whose page its own step has saved: the step that
+    // catches it saves no second copy.
+    std::atomic<bool> harvest_threw_{false};
     // Set with the shutdown that an unreachable browser posts.
     std::atomic<bool> browser_lost_{false};
     std::atomic<bool> retry_running_{false};
 
-    // Where the account's password comes from, and what became of each account.
+    // Flow threads only: where the account's password comes from, and what became of each
+    // account.
     enum class PasswordSource { run_file, keyring, typed };
     PasswordSource password_source_ = PasswordSource::run_file;
     bool remember_password_ = false;

@@ -22,8 +22,10 @@ void EWaybillGUI::safe_after(int /*delay_ms*/, std::function<void()> fn) {
         }
         try {
             fn();
+        } catch (const std::exception& error) {
+            spdlog::error("A window update failed: {}", error.what());
         } catch (...) {
-            // A post that cannot be carried out is dropped without a message.
+            spdlog::error("A window update failed.");
         }
     };
     // Queued calls to one receiver run in posting order, from any thread.

@@ -43,9 +43,10 @@ void EWaybillGUI::finish_harvest() {
     }
 
     // The workbooks come after every CSV file, so the rows are safe before the slower part.
+    // Once saved, the rows change no more and shutdown leaves them alone, so the workbooks
+    // are written without the lock: closing the window never waits for them.
     bool workbook_failed = false;
     {
-        std::lock_guard lock(harvest_mutex_);
         for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
             if (!harvest_store_.has_rows(f)) {
                 continue;

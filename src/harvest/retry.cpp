@@ -36,6 +36,8 @@ void EWaybillGUI::retry_failed_chunks() {
         finish_harvest();
     } catch (const std::exception& error) {
         spdlog::error("Error retrying the failed date chunks: {}", error.what());
+        // The files of the first pass stand; the retry is over.
+        harvest_phase_ = HarvestPhase::none;
         show_harvest_end(false);
     }
 }

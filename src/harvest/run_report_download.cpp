@@ -27,17 +27,26 @@ void EWaybillGUI::run_report_download() {
     harvest::HarvestProgress progress(families.size(), chunks.size());
     std::vector<std::size_t> every_chunk(chunks.size());
     std::iota(every_chunk.begin(), every_chunk.end(), std::size_t{0});
+    const std::size_t family_count = families.size();
     {
         std::lock_guard lock(harvest_mutex_);
         harvest_store_ = harvest::HarvestStore(std::move(families), std::move(chunks));
         harvest_phase_ = HarvestPhase::fetching;
     }
-    for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
-        if (!fetch_family_chunks(f, every_chunk, progress)) {
-            return;
+    try {
+        for (std::size_t f = 0; f < family_count; ++f) {
+            if (!fetch_family_chunks(f, every_chunk, progress)) {
+                return;
+            }
         }
+        finish_harvest();
+    } catch (...) {
+        // The rows fetched so far go to the partial files now, and the harvest is over.
+        keep_unfinished_rows();
+        harvest_phase_ = HarvestPhase::none;
+        harvest_threw_ = true;
+        throw;
     }
-    finish_harvest();
 }
 
 bool EWaybillGUI::fetch_family_chunks(std::size_t family, const std::vector<std::size_t>& chunks,
@@ -46,14 +55,20 @@ bool EWaybillGUI::fetch_family_chunks(std::size_t family, const std::vector<std:
     if (harvest_stopped()) {
         return false;
     }
-    const std::string& direction = harvest_store_.families()[family];
+    std::string direction;
+    std::vector<harvest::DateChunk> all_chunks;
+    {
+        std::lock_guard lock(harvest_mutex_);
+        direction = harvest_store_.families()[family];
+        all_chunks = harvest_store_.chunks();
+    }
     navigate_to_page(direction);
-    const std::size_t n = harvest_store_.chunks().size();
+    const std::size_t n = all_chunks.size();
     for (const std::size_t i : chunks) {
         if (harvest_stopped()) {
             return false;
         }
-        const harvest::DateChunk& chunk = harvest_store_.chunks()[i];
+        const harvest::DateChunk& chunk = all_chunks[i];
         updateStatus(fmt::format("Processing {} ({}/{}): {} to {}...",
                                  platform::ascii_upper(direction), i + 1, n, chunk.start,
                                  chunk.end));

@@ -178,7 +178,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
         spdlog::error("Error during captcha submission: {}", e.what());
         updateStatus("Error during login submit. Reloading...");
         // Saved before the reload takes the page away; a failed harvest has saved its own.
-        if (harvest_phase_ == HarvestPhase::none) {
+        if (!harvest_threw_.exchange(false) && harvest_phase_ == HarvestPhase::none) {
             save_page_for_diagnosis("login");
         }
         try {

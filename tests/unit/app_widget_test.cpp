@@ -510,6 +510,20 @@ TEST_F(AppFixture, CloseWindowEndsOnceAndDropsEveryLaterPost) {
     EXPECT_EQ(exits_, std::vector<int>{0});
 }
 
+TEST_F(AppFixture, PostThatThrowsIsRecordedAndTheNextOneRuns) {
+    write_run_file("outward");
+    ASSERT_EQ(build(), std::nullopt);
+    LogCapture log;
+    bool next_ran = false;
+    gui_->safe_after(0, [] { throw std::runtime_error("the label is gone"); });
+    gui_->safe_after(0, [&] { next_ran = true; });
+    run_posts();
+    EXPECT_NE(log.text().find("[ERROR] - A window update failed: the label is gone"),
+              std::string::npos)
+        << log.text();
+    EXPECT_TRUE(next_ran);
+}
+
 TEST_F(AppFixture, ErrorDialogFromAWorkerWaitsUntilDismissed) {
     write_run_file("outward");
     LaunchOptions o = options();

@@ -2,6 +2,7 @@
 // being saved, and the failures of the harvest that leave one.
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -253,6 +254,35 @@ TEST_F(PageDiagnosis, MenuMissingAfterTheOtpLeavesOnlyTheMenuPair) {
     EXPECT_EQ(trace.records.back(),
               "[ERROR] - Error during OTP submission: None of the elements matching XPaths were "
               "found.");
+
+    // The harvest is over: a later failure of the OTP step saves its own pair again.
+    show_in_session("blank");
+    gui_->submit_otp_code("246810");
+    run_posts();
+    EXPECT_EQ(saved(), pairs({"menu", "otp"}));
+}
+
+// The second family's menu fails: the first family's rows go to its partial file at once.
+TEST_F(PageDiagnosis, MenuFailingMidRunKeepsTheRowsFetchedSoFar) {
+    start("all,user,secret,01/04/2024,05/04/2024");
+    hold_session("mainmenu");
+    // Once the first export has been saved, the menu goes away.
+    portal_->on_export = [this](ScriptedBrowser&, const Chunk&) { portal_->menu_present = false; };
+    EXPECT_THROW(gui_->run_report_download(), std::runtime_error);
+    run_posts();
+    const Chunk outward{"outward", "01/04/2024", "05/04/2024"};
+    EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.partial.csv"),
+              csv_bytes(ScriptedPortal::header(), portal_->rows(outward)));
+    EXPECT_FALSE(fs::exists(data_folder() / "ewaybill_outward.csv"));
+    const Lines all = trace().records;
+    EXPECT_NE(std::find(all.begin(), all.end(),
+                        "[ERROR] - The harvest ended early: ~/Orvane/ewaybill_outward.partial.csv"
+                        " holds the rows fetched so far; it lacks the date chunks: none"),
+              all.end());
+    // Closing the window later writes nothing more.
+    gui_->close_window();
+    run_posts();
+    EXPECT_FALSE(fs::exists(data_folder() / "ewaybill_inward.partial.csv"));
 }
 
 }  // namespace
