@@ -15,4 +15,11 @@ if(TARGET portal-sim AND TARGET ewaybill AND X11_FOUND)
         DEPENDS ewaybill portal-sim ${_bench_window_tool}
         USES_TERMINAL
         VERBATIM)
+    # Seconds per date chunk, waiting for the page and with FIXED_PAUSES=true, side by side.
+    add_custom_target(bench_chunk_pace
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/chunk_pace.sh $<TARGET_FILE:ewaybill>
+                $<TARGET_FILE:portal-sim> $<TARGET_FILE:${_bench_window_tool}>
+        DEPENDS ewaybill portal-sim ${_bench_window_tool}
+        USES_TERMINAL
+        VERBATIM)
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A whole run against the portal simulator with many date chunks; prints the time the
-# harvest spends beyond the fixed pauses it must make, per date chunk.
+# harvest spends beyond the fixed pauses it must make, per date chunk. It runs with
+# FIXED_PAUSES=true, so that those pauses are known; chunk_pace.sh times the page waits.
 #   harvest_run.sh EWAYBILL PORTAL_SIM WINDOW_TOOL [DAYS]
 #   harvest_run.sh --log PROGRAM_LOG      (figures of a log kept earlier)
 # BENCH_KEEP_LOG=PATH keeps the program's log there (and the simulator's requests beside it).
@@ -41,7 +42,8 @@ to=$(date -u -d "2024-01-01 +$((days - 1)) days" +%d/%m/%Y)
 BENCH_SIM=$2 BENCH_SIM_REQUESTS=$requests "$here/../tests/with_xvfb.sh" \
     "$here/../tests/e2e/harvest/run_harvest.sh" \
     --ewaybill "$1" --sim "$here/harvest_run_sim.sh" --window-tool "$3" --module outward \
-    --from 01/01/2024 --to "$to" --families outward --save-log "$log" >/dev/null
+    --from 01/01/2024 --to "$to" --families outward --save-log "$log" \
+    --config FIXED_PAUSES=true >/dev/null
 for _ in $(seq 1 100); do
     [ -s "$requests" ] && break
     sleep 0.1
