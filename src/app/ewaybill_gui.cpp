@@ -13,6 +13,7 @@
 #include "app/logging.h"
 #include "keyring/password_store.h"
 #include "platform/home_folder.h"
+#include "platform/private_files.h"
 #include "platform/process_exit.h"
 #include "portal/browser_launcher.h"
 #include "portal/diagnosis_saver.h"
@@ -83,8 +84,9 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
     is_quit = false;
 
     output_dir = platform::home_folder() / "Orvane";
+    // Its owner's alone when made here; a folder made before keeps the mode it was given.
     std::error_code error;
-    std::filesystem::create_directories(output_dir, error);
+    platform::create_private_folder(output_dir, error);
     if (error) {
         spdlog::error("Cannot create data folder {}: {}", output_dir.string(), error.message());
         show_error_dialog("Error", "Cannot create the data folder:\n" + output_dir.string() +

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/private_files.h"
 #include "portal/diagnosis_files.h"
 #include "portal/secret_redaction.h"
 #include "webdriver/browser.h"
@@ -57,8 +58,9 @@ PageCapture capture(webdriver::Browser& browser) {
                    std::generic_category().message(error_number));
 }
 
+// Created for the owner alone: the page may show GSTINs, names and amounts.
 void write_file(const fs::path& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = platform::create_private_file(path);
     if (file == nullptr) {
         cannot_write(path, errno);
     }
@@ -72,15 +74,13 @@ void write_file(const fs::path& path, const std::string& bytes) {
     }
 }
 
-// The folder holds the taxpayer's pages: when this creates it, only its owner may enter.
+// The folder holds the taxpayer's pages: only its owner may enter, also when it was made
+// before (by an older version, or by hand).
 void make_folder(const fs::path& folder) {
     std::error_code error;
-    const bool created = fs::create_directories(folder, error);
+    platform::make_private_folder(folder, error);
     if (error) {
         throw NotSaved("cannot create the folder " + folder.string() + ": " + error.message());
-    }
-    if (created) {
-        fs::permissions(folder, fs::perms::owner_all, error);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDate>
 #include <QEventLoop>
@@ -151,6 +152,32 @@ TEST_F(AppFixture, DataFolderThatCannotBeCreatedEndsWithOne) {
     EXPECT_TRUE(dialogs_[0].second.find("exists") != std::string::npos ||
                 dialogs_[0].second.find("directory") != std::string::npos)
         << dialogs_[0].second;
+}
+
+TEST_F(AppFixture, DataFolderMadeHereIsTheOwnersAloneAndAnOlderOneKeepsItsMode) {
+    struct Case {
+        const char* name;
+        std::optional<fs::perms> before;  // a folder made earlier, with this mode
+        fs::perms after;
+    };
+    const Case cases[] = {
+        {"made by the program", std::nullopt, fs::perms::owner_all},
+        {"made earlier, open to others", fs::perms(0755), fs::perms(0755)},
+    };
+    // Nothing masked: the mode must come from the program, not from the umask.
+    const mode_t saved_mask = ::umask(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_ / "Orvane");
+        if (c.before) {
+            fs::create_directory(home_ / "Orvane");
+            fs::permissions(home_ / "Orvane", *c.before);
+        }
+        // Made before the run file is looked for, which here is missing.
+        EXPECT_EQ(build(), 1);
+        EXPECT_EQ(fs::status(home_ / "Orvane").permissions(), c.after);
+    }
+    ::umask(saved_mask);
 }
 
 TEST_F(AppFixture, LoadsTheRecordAndNeverLogsThePassword) {

@@ -1,5 +1,6 @@
 // The page of a failed step, saved for diagnosis: what the pair holds, what keeps it from
 // being saved, and the failures of the harvest that leave one.
+#include <sys/stat.h>
 #include <QImage>
 
 #include <algorithm>
@@ -63,6 +64,26 @@ TEST_F(PageDiagnosis, SavesThePageSourceAndAScreenshotWithoutTouchingThePage) {
     // The taxpayer's pages are for the folder's owner alone.
     EXPECT_EQ(fs::status(folder()).permissions() & (fs::perms::group_all | fs::perms::others_all),
               fs::perms::none);
+}
+
+TEST_F(PageDiagnosis, AnOlderFolderIsMadePrivateAndEachFileIsCreatedForTheOwnerAlone) {
+    // A folder from an older version, open to others; nothing masked, so every mode seen
+    // is the one the program gave.
+    fs::create_directories(folder());
+    fs::permissions(folder(), fs::perms(0777));
+    const mode_t saved_mask = ::umask(0);
+    start(quick_run);
+    hold_session("report:outward");
+    gui_->save_page_for_diagnosis("chunk");
+    gui_->save_page_for_diagnosis("chunk");
+    ::umask(saved_mask);
+    EXPECT_EQ(saved(), pairs({"chunk", "chunk-2"}));
+    EXPECT_EQ(fs::status(folder()).permissions(), fs::perms::owner_all);
+    for (const auto& name : saved()) {
+        EXPECT_EQ(fs::status(folder() / name).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+    }
 }
 
 TEST_F(PageDiagnosis, FolderKeepsTheFortyNewestFiles) {
