@@ -5,6 +5,9 @@
 #                                  csv_round_trip or app_settings. Inputs may reach 1 MB; libFuzzer
 #                                  lets them grow slowly, and -len_control=0 lets them grow at once.
 #   fuzz/run.sh build              only builds the targets and their seed corpora
+#   fuzz/run.sh check [SECONDS]    builds them and runs each for SECONDS (default 5) on its
+#                                  seeds alone, keeping no corpus: a quick check that they still
+#                                  build and run (scripts/test.sh runs it)
 # Each run grows build/fuzz/corpus/TARGET and writes what it finds (crashes, leaks, timeouts)
 # to build/fuzz/findings/TARGET/; its log is build/fuzz/TARGET.log. Run one target at a time:
 # each is CPU-heavy.
@@ -43,6 +46,25 @@ cp tests/data/exports/chunk1.xls tests/data/exports/char_refs.xls "$seeds/csv_ro
 cp tests/data/settings/* "$seeds/app_settings/"
 
 [ "${1:-}" = build ] && exit 0
+if [ "${1:-}" = check ]; then
+  for target in "${targets[@]}"; do
+    scratch=$(mktemp -d)
+    findings="$build/findings/$target"
+    mkdir -p "$findings"
+    echo "Fuzzing $target for ${2:-5} s on its seeds..."
+    status=0
+    "$build/fuzz/fuzz_$target" -max_len=1048576 -max_total_time="${2:-5}" -timeout=60 \
+      -rss_limit_mb=4096 -artifact_prefix="$findings/" "$scratch" "$seeds/$target" \
+      >"$build/$target.check.log" 2>&1 || status=$?
+    rm -rf "$scratch"
+    if ((status)); then
+      tail -n 40 "$build/$target.check.log" >&2
+      echo "fuzz_$target failed (status $status); see $build/$target.check.log" >&2
+      exit 1
+    fi
+  done
+  exit 0
+fi
 target="${1:?usage: fuzz/run.sh TARGET [SECONDS] | fuzz/run.sh build}"
 seconds="${2:-600}"
 corpus="$build/corpus/$target"

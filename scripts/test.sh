@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and the sanitizers,
-# checks the formatting, and runs every test: unit, browser and whole-program.
+# checks the formatting, builds the fuzz targets and runs each for a few seconds,
+# and runs every test: unit, browser and whole-program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,14 @@ cmake --build "$build" -j"$(nproc)"
 
 echo "Checking the formatting..."
 git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror
+
+# So that a change cannot break the fuzz targets unseen.
+if command -v clang++ >/dev/null; then
+  echo "Building the fuzz targets and running each for 5 s on its seeds..."
+  bash fuzz/run.sh check 5
+else
+  echo "Skipping the fuzz targets: clang++ is not installed."
+fi
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 900

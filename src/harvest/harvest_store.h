@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "harvest/date_chunks.h"
+#include "harvest/joined_rows.h"
 #include "harvest/row_view.h"
 #include "harvest/table_result.h"
 #include "harvest/table_rows.h"
@@ -57,12 +57,5 @@ class HarvestStore {
     std::vector<DateChunk> chunks_;
     std::vector<std::vector<Answer>> answers_;  // [family][chunk]
 };
-
-// Tables read one after the other as one range of rows; the range holds the list.
-inline auto joined_rows(std::vector<const TableRows*> parts) {
-    return std::move(parts) |
-           std::views::transform([](const TableRows* rows) -> const TableRows& { return *rows; }) |
-           std::views::join;
-}
 
 }  // namespace harvest

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ranges>
 #include <sstream>
 #include <stdexcept>
 
@@ -154,6 +155,35 @@ TEST(HarvestStore, KeepsEachChunksAnswerInItsPlace) {
     EXPECT_EQ(rows, (Table{{"1"}, {"2"}, {"3"}}));
     EXPECT_TRUE(store.has_rows(0));
     EXPECT_FALSE(store.has_rows(1));
+}
+
+// Empty tables may stand anywhere in the list, and the list may be empty.
+TEST(JoinedRows, ReadsTheTablesRowsInTurnPassingOverEmptyOnes) {
+    const TableRows empty;
+    const TableRows one{{"1"}};
+    const TableRows two{{"2"}, {"3", "4"}};
+    struct Case {
+        const char* name;
+        std::vector<const TableRows*> parts;
+        Table rows;
+    };
+    const Case cases[] = {
+        {"no tables", {}, {}},
+        {"only empty tables", {&empty, &empty}, {}},
+        {"empty first, between and last",
+         {&empty, &one, &empty, &two, &empty},
+         {{"1"}, {"2"}, {"3", "4"}}},
+    };
+    for (const Case& c : cases) {
+        const JoinedRows joined = joined_rows(c.parts);
+        Table rows;
+        for (const RowView row : joined) {
+            rows.push_back(cells_of(row));
+        }
+        EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(std::ranges::distance(joined), static_cast<std::ptrdiff_t>(c.rows.size()))
+            << c.name;
+    }
 }
 
 std::string csv_bytes(const TableRows& header, const TableRows& rows) {
