@@ -276,6 +276,91 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
     }
 }
 
+TEST(PortalSimScenario, ReadsUsersWithTheirOwnOtpSeedAndRejection) {
+    const auto s = scenario_from_json(nlohmann::json::parse(R"({
+        "users": [{"username": "alice", "password": "pw-a", "otp": "111111", "seed": 42,
+                   "reject_first_otp": true},
+                  {"username": "bob", "password": ""}]})"));
+    ASSERT_EQ(s.users.size(), 2u);
+    const User* alice = s.find_user("alice");
+    const User* bob = s.find_user("bob");
+    ASSERT_NE(alice, nullptr);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(alice->otp, "111111");
+    EXPECT_EQ(alice->seed, 42u);
+    EXPECT_TRUE(alice->reject_first_otp);
+    EXPECT_FALSE(bob->otp.has_value());
+    EXPECT_EQ(bob->seed, seed_from_name("bob"));
+    EXPECT_FALSE(bob->reject_first_otp);
+    EXPECT_EQ(s.find_user("carol"), nullptr);
+    EXPECT_EQ(s.rows_seed("alice"), 42u);
+    EXPECT_EQ(s.rows_seed("bob"), seed_from_name("bob"));
+    EXPECT_THROW(s.rows_seed("demo-user"), std::invalid_argument);
+
+    for (
+        const char* bad :
+        {R"({"users": []})", R"({"users": {"username": "a", "password": "p"}})",
+         R"({"users": ["alice"]})", R"({"users": [{"password": "p"}]})",
+         R"({"users": [{"username": "", "password": "p"}]})", R"({"users": [{"username": "a"}]})",
+         R"({"users": [{"username": "a", "password": "p", "otp": ""}]})",
+         R"({"users": [{"username": "a", "password": "p", "otp": 123456}]})",
+         R"({"users": [{"username": "a", "password": "p", "seed": -1}]})",
+         R"({"users": [{"username": "a", "password": "p", "pin": "1"}]})",
+         R"({"users": [{"username": "a", "password": "p"}, {"username": "a", "password": "q"}]})"}) {
+        EXPECT_ANY_THROW(scenario_from_json(nlohmann::json::parse(bad))) << bad;
+    }
+}
+
+TEST(PortalSimScenario, LoginsAcceptedWithAndWithoutUsers) {
+    Scenario one;
+    Scenario several;
+    several.users = {{"alice", "pw-a", std::nullopt, 1, false},
+                     {"bob", "pw-b", std::nullopt, 2, false}};
+    const struct {
+        const char* name;
+        const Scenario& scenario;
+        const char* user;
+        const char* password;
+        bool accepted;
+    } cases[] = {
+        {"the one user", one, "demo-user", "demo-pass", true},
+        {"the one user, wrong password", one, "demo-user", "pw-a", false},
+        {"a listed user", several, "bob", "pw-b", true},
+        {"another user's password", several, "bob", "pw-a", false},
+        {"an unlisted user", several, "carol", "pw-a", false},
+        {"the default user is not listed", several, "demo-user", "demo-pass", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.scenario.accepts(c.user, c.password), c.accepted) << c.name;
+    }
+}
+
+TEST(PortalSimRows, EachUserHasRowsOfItsOwn) {
+    Scenario s = scenario_with_seed(7);
+    s.users = scenario_from_json(nlohmann::json::parse(R"({"users": [
+        {"username": "alice", "password": "a"}, {"username": "bob", "password": "b"},
+        {"username": "carol", "password": "c", "seed": 7}]})"))
+                  .users;
+    const sys_days from = date("01/04/2024");
+    const sys_days to = date("05/04/2024");
+    const auto alice = report_for_range(s, Family::outward, from, to, "alice");
+    const auto bob = report_for_range(s, Family::outward, from, to, "bob");
+    ASSERT_FALSE(alice.rows.empty());
+    ASSERT_FALSE(bob.rows.empty());
+    EXPECT_NE(texts(alice.rows[0]), texts(bob.rows[0]));
+    const auto again = report_for_range(s, Family::outward, from, to, "alice");
+    ASSERT_EQ(again.rows.size(), alice.rows.size());
+    EXPECT_EQ(texts(again.rows.back()), texts(alice.rows.back()));
+    // A user's seed makes the rows a single-user scenario with that seed makes.
+    const auto carol = report_for_range(s, Family::outward, from, to, "carol");
+    const auto single = report_for_range(scenario_with_seed(7), Family::outward, from, to);
+    ASSERT_EQ(carol.rows.size(), single.rows.size());
+    for (std::size_t i = 0; i < carol.rows.size(); ++i) {
+        EXPECT_EQ(texts(carol.rows[i]), texts(single.rows[i])) << "row " << i;
+    }
+    EXPECT_THROW(report_for_range(s, Family::outward, from, to, "dave"), std::invalid_argument);
+}
+
 TEST(PortalSimScenario, SlowGoRulesOverrideTheGoDelayForTheirExactRange) {
     Scenario s;
     s.go_delay_ms = 100;

@@ -28,6 +28,7 @@ const char* kUsage = R"(usage: portal-sim [options]
   --seed N                 seed of the generated report rows
   --user NAME              accepted user name (default demo-user)
   --password TEXT          accepted password (default demo-pass)
+                           (a scenario file's "users" list accepts several instead)
   --otp on|off             ask for an OTP after the captcha login (default on)
   --reject-first-otp       the first OTP submitted is refused whatever it is
   --two-factor KIND        none, mandatory or sms registration page after login

@@ -100,12 +100,12 @@ bool header_only(const Scenario& s, Family f, std::chrono::sys_days a, std::chro
                        [&](const RangeRule& r) { return r.matches(f, a, b); });
 }
 
-ReportTable table_for(const Scenario& s, Family f, std::chrono::sys_days a,
-                      std::chrono::sys_days b) {
+ReportTable table_for(const Scenario& s, Family f, std::chrono::sys_days a, std::chrono::sys_days b,
+                      const std::string& user) {
     if (header_only(s, f, a, b)) {
         return {report_header(f), {}};
     }
-    return report_for_range(s, f, a, b);
+    return report_for_range(s, f, a, b, user);
 }
 
 std::optional<Family> report_family(const httplib::Request& req) {
@@ -387,6 +387,7 @@ void PortalServer::add_routes() {
         });
         res.set_content(nlohmann::json{{"captcha", last_captcha_},
                                        {"otp", current_otp_},
+                                       {"user", last_user_},
                                        {"sessions", sessions_.size()},
                                        {"logged_in_sessions", logged_in}}
                             .dump(),
@@ -408,8 +409,7 @@ void PortalServer::login_submit(const httplib::Request& req, httplib::Response& 
     const std::string typed = platform::ascii_lower(trim(form["txtCaptcha"]));
     const bool captcha_ok =
         !session.captcha.empty() && typed == platform::ascii_lower(session.captcha);
-    const bool credentials_ok =
-        form["txt_username"] == scenario_.username && form["txt_password"] == scenario_.password;
+    const bool credentials_ok = scenario_.accepts(form["txt_username"], form["txt_password"]);
     // A captcha is good for one attempt only.
     session.captcha.clear();
     if (!captcha_ok || !credentials_ok) {
@@ -420,11 +420,18 @@ void PortalServer::login_submit(const httplib::Request& req, httplib::Response& 
     }
     session.user = form["txt_username"];
     session.typed = form["txt_password"] + " " + form["txtCaptcha"];
-    event({{"event", "login_ok"}});
+    last_user_ = session.user;
+    event({{"event", "login_ok"}, {"user", session.user}});
     if (scenario_.otp) {
-        char otp[8];
-        std::snprintf(otp, sizeof otp, "%06u", static_cast<unsigned>(random_() % 1000000));
-        current_otp_ = otp;
+        const User* user = scenario_.find_user(session.user);
+        if (user != nullptr && user->otp) {
+            session.otp = *user->otp;
+        } else {
+            char otp[8];
+            std::snprintf(otp, sizeof otp, "%06u", static_cast<unsigned>(random_() % 1000000));
+            session.otp = otp;
+        }
+        current_otp_ = session.otp;
         session.stage = Stage::otp;
         session.otp_alert_pending = true;
         res.set_redirect("/OtpVerification.aspx");
@@ -441,14 +448,20 @@ void PortalServer::otp_submit(const httplib::Request& req, httplib::Response& re
         return;
     }
     Form form = parse_form(req.body);
-    const bool forced_reject = scenario_.reject_first_otp && !first_otp_rejected_;
+    bool forced_reject = scenario_.reject_first_otp && !first_otp_rejected_;
     first_otp_rejected_ = true;
-    if (forced_reject || trim(form["OtpTxt"]) != current_otp_) {
-        event({{"event", "otp_rejected"}, {"typed", form["OtpTxt"]}});
+    if (const User* user = scenario_.find_user(session.user);
+        user != nullptr && user->reject_first_otp) {
+        forced_reject |= users_otp_rejected_.insert(user->username).second;
+    }
+    // One user: the OTP issued last, to whichever session; several: the session's own.
+    const std::string& expected = scenario_.users.empty() ? current_otp_ : session.otp;
+    if (forced_reject || trim(form["OtpTxt"]) != expected) {
+        event({{"event", "otp_rejected"}, {"user", session.user}, {"typed", form["OtpTxt"]}});
         send_html(res, otp_page(false, "Invalid OTP. Please try again."));
         return;
     }
-    event({{"event", "otp_ok"}});
+    event({{"event", "otp_ok"}, {"user", session.user}});
     session.typed += " " + form["OtpTxt"];
     after_authentication(session, res);
 }
@@ -473,6 +486,7 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
     const auto family = report_family(req);
     Form form = parse_form(req.body);
     std::string echo;
+    std::string user;
     {
         std::lock_guard lock(mutex_);
         const Session& session = session_for(req, res);
@@ -481,13 +495,14 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
             return;
         }
         echo = echo_of(session);
+        user = session.user;
     }
     if (!family) {
         res.status = 404;
         return;
     }
     if (form.count(kExportButton)) {
-        export_report(*family, form, res);
+        export_report(*family, user, form, res);
         return;
     }
 
@@ -524,7 +539,7 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
             range_alerts_given_[key]++ < forced->times) {
             view.alert = "Date range should not be more than 5 days.";
         } else {
-            ReportTable table = table_for(scenario_, *family, *from, *to);
+            ReportTable table = table_for(scenario_, *family, *from, *to, user);
             if (table.rows.empty() && !header_only(scenario_, *family, *from, *to)) {
                 view.alert = "No Record Found";
             } else {
@@ -545,7 +560,8 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
     send_html(res, report_page(view));
 }
 
-void PortalServer::export_report(Family family, const Form& form, httplib::Response& res) {
+void PortalServer::export_report(Family family, const std::string& user, const Form& form,
+                                 httplib::Response& res) {
     delay(scenario_.export_delay_ms);
     const auto it = form.find("__VIEWSTATE");
     const auto range = decode_view_state(it == form.end() ? "" : it->second);
@@ -584,7 +600,7 @@ void PortalServer::export_report(Family family, const Form& form, httplib::Respo
         return;
     }
     auto document = std::make_shared<std::string>(
-        export_document(table_for(scenario_, family, range->from, range->to)));
+        export_document(table_for(scenario_, family, range->from, range->to, user)));
     res.set_header("Content-Disposition", "attachment; filename=\"CommonReport.xls\"");
     res.set_header("Cache-Control", "private");
     const int delay = scenario_.download_delay_ms;
@@ -619,7 +635,17 @@ void PortalServer::control_expected(const httplib::Request& req, httplib::Respon
                         "application/json");
         return;
     }
-    const ReportTable table = table_for(scenario_, *family, *from, *to);
+    // With several users the rows are a user's own, so the user must be named.
+    const std::string user = req.get_param_value("user");
+    const bool known = scenario_.users.empty()
+                           ? !req.has_param("user") || user == scenario_.username
+                           : scenario_.find_user(user) != nullptr;
+    if (!known) {
+        res.status = 400;
+        res.set_content(R"({"error":"user must name a user of the scenario"})", "application/json");
+        return;
+    }
+    const ReportTable table = table_for(scenario_, *family, *from, *to, user);
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& row : table.rows) {
         nlohmann::json cells = nlohmann::json::array();

@@ -41,6 +41,7 @@ class PortalServer {
         std::string captcha;
         bool otp_alert_pending = false;
         std::string user;
+        std::string otp;    // issued at this session's login
         std::string typed;  // password, captcha and OTP of the login, for echo_login
     };
 
@@ -65,7 +66,8 @@ class PortalServer {
     void otp_submit(const httplib::Request& req, httplib::Response& res);
     void report_get(const httplib::Request& req, httplib::Response& res);
     void report_post(const httplib::Request& req, httplib::Response& res);
-    void export_report(Family family, const Form& form, httplib::Response& res);
+    void export_report(Family family, const std::string& user, const Form& form,
+                       httplib::Response& res);
     void control_expected(const httplib::Request& req, httplib::Response& res);
 
     static Form parse_form(const std::string& body);
@@ -82,7 +84,9 @@ class PortalServer {
     std::mt19937_64 random_;
     std::string last_captcha_;
     std::string current_otp_;
+    std::string last_user_;  // whose login was accepted last, so whose OTP current_otp_ is
     bool first_otp_rejected_ = false;
+    std::set<std::string> users_otp_rejected_;
     std::map<std::string, int> range_alerts_given_;
     std::map<std::string, int> export_failures_given_;
     nlohmann::json requests_ = nlohmann::json::array();

@@ -251,12 +251,13 @@ std::vector<std::string> report_header(Family family) {
             "Remarks"};
 }
 
-std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chrono::sys_days day) {
+std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chrono::sys_days day,
+                               const std::string& user) {
     if (scenario.is_empty_date(family, day)) {
         return {};
     }
     const auto day_number = static_cast<std::uint64_t>(day.time_since_epoch().count());
-    Rng rng(scenario.seed * 0x100000001b3ULL ^ (day_number << 2) ^
+    Rng rng(scenario.rows_seed(user) * 0x100000001b3ULL ^ (day_number << 2) ^
             static_cast<std::uint64_t>(family));
     rng.next();
     const int count = scenario.rows_min + rng.below(scenario.rows_max - scenario.rows_min + 1);
@@ -269,10 +270,10 @@ std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chr
 }
 
 ReportTable report_for_range(const Scenario& scenario, Family family, std::chrono::sys_days from,
-                             std::chrono::sys_days to) {
+                             std::chrono::sys_days to, const std::string& user) {
     ReportTable table{report_header(family), {}};
     for (auto day = from; day <= to; day += std::chrono::days{1}) {
-        for (auto& row : rows_for_date(scenario, family, day)) {
+        for (auto& row : rows_for_date(scenario, family, day, user)) {
             table.rows.push_back(std::move(row));
         }
     }

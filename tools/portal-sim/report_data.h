@@ -25,12 +25,14 @@ struct ReportTable {
 
 std::vector<std::string> report_header(Family family);
 
-// Rows of one family and day; the same scenario seed always gives the same rows.
-std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chrono::sys_days day);
+// Rows of one family and day of `user` (see Scenario::rows_seed); the same seed always gives
+// the same rows.
+std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chrono::sys_days day,
+                               const std::string& user = {});
 
 // Rows of every day from `from` to `to`, both included, in date order.
 ReportTable report_for_range(const Scenario& scenario, Family family, std::chrono::sys_days from,
-                             std::chrono::sys_days to);
+                             std::chrono::sys_days to, const std::string& user = {});
 
 // Line ends made LF, then LF, CR and tab blanked, then Unicode white space trimmed.
 std::string clean_cell_text(const std::string& raw);

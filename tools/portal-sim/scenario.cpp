@@ -59,6 +59,39 @@ bool Scenario::is_empty_date(Family family, std::chrono::sys_days day) const {
     });
 }
 
+std::uint64_t seed_from_name(const std::string& username) {
+    std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a
+    for (unsigned char c : username) {
+        hash = (hash ^ c) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+const User* Scenario::find_user(const std::string& name) const {
+    const auto it =
+        std::find_if(users.begin(), users.end(), [&](const User& u) { return u.username == name; });
+    return it == users.end() ? nullptr : &*it;
+}
+
+bool Scenario::accepts(const std::string& name, const std::string& typed_password) const {
+    if (users.empty()) {
+        return name == username && typed_password == password;
+    }
+    const User* user = find_user(name);
+    return user != nullptr && user->password == typed_password;
+}
+
+std::uint64_t Scenario::rows_seed(const std::string& name) const {
+    if (users.empty()) {
+        return seed;
+    }
+    const User* user = find_user(name);
+    if (user == nullptr) {
+        throw std::invalid_argument("unknown user: " + name);
+    }
+    return user->seed;
+}
+
 int Scenario::go_delay_for(Family family, std::chrono::sys_days from,
                            std::chrono::sys_days to) const {
     const auto rule = std::find_if(slow_go.begin(), slow_go.end(), [&](const SlowGoRule& r) {
@@ -155,6 +188,53 @@ std::vector<DateRule> date_rules(const nlohmann::json& list) {
     return rules;
 }
 
+std::vector<User> user_list(const nlohmann::json& list) {
+    if (!list.is_array() || list.empty()) {
+        throw std::invalid_argument("users must be a list of at least one user");
+    }
+    std::vector<User> users;
+    for (const auto& item : list) {
+        if (!item.is_object()) {
+            throw std::invalid_argument("a user must be an object");
+        }
+        User user;
+        for (const auto& [key, value] : item.items()) {
+            if (key == "username") {
+                user.username = value.get<std::string>();
+            } else if (key == "password") {
+                user.password = value.get<std::string>();
+            } else if (key == "otp") {
+                user.otp = value.get<std::string>();
+            } else if (key == "seed") {
+                if (!value.is_number_unsigned()) {
+                    throw std::invalid_argument("a user's seed must be a whole number >= 0");
+                }
+                user.seed = value.get<std::uint64_t>();
+            } else if (key == "reject_first_otp") {
+                user.reject_first_otp = value.get<bool>();
+            } else {
+                throw std::invalid_argument("unknown user key: " + key);
+            }
+        }
+        if (user.username.empty() || !item.contains("password")) {
+            throw std::invalid_argument("a user needs a username and a password");
+        }
+        if (user.otp && user.otp->empty()) {
+            throw std::invalid_argument("a user's otp must not be empty");
+        }
+        if (!item.contains("seed")) {
+            user.seed = seed_from_name(user.username);
+        }
+        for (const User& earlier : users) {
+            if (earlier.username == user.username) {
+                throw std::invalid_argument("user listed twice: " + user.username);
+            }
+        }
+        users.push_back(std::move(user));
+    }
+    return users;
+}
+
 TwoFactor two_factor_from(const std::string& name) {
     if (name == "none") {
         return TwoFactor::none;
@@ -216,6 +296,8 @@ Scenario scenario_from_json(const nlohmann::json& doc, Scenario s) {
             s.update_panel = value.get<bool>();
         } else if (key == "export_delay_ms") {
             s.export_delay_ms = delay_value(value, key);
+        } else if (key == "users") {
+            s.users = user_list(value);
         } else {
             throw std::invalid_argument("unknown scenario key: " + key);
         }

@@ -46,6 +46,18 @@ struct DateRule {
     std::chrono::sys_days day{};
 };
 
+// One of several accepted logins, each with its own OTP and rows.
+struct User {
+    std::string username;
+    std::string password;
+    std::optional<std::string> otp;  // the same OTP at every login; none: a fresh one each time
+    std::uint64_t seed = 0;          // of the user's rows
+    bool reject_first_otp = false;   // the user's first OTP submission is refused
+};
+
+// The rows' seed of a user the scenario gives none: fixed arithmetic on the name.
+std::uint64_t seed_from_name(const std::string& username);
+
 struct Scenario {
     std::uint64_t seed = 1;
     std::string username = "demo-user";
@@ -69,7 +81,16 @@ struct Scenario {
     std::vector<SlowGoRule> slow_go;
     bool update_panel = false;
     int export_delay_ms = 0;
+    // When not empty, the accepted logins instead of username, password and seed.
+    std::vector<User> users;
 
+    // The listed user of that name, or none.
+    const User* find_user(const std::string& username) const;
+    // Whether these credentials log in.
+    bool accepts(const std::string& username, const std::string& password) const;
+    // The seed of a user's rows: `seed` without `users`, else the listed user's own; throws
+    // std::invalid_argument for a user the scenario does not know.
+    std::uint64_t rows_seed(const std::string& username) const;
     bool is_empty_date(Family family, std::chrono::sys_days day) const;
     // The delay before a Go of this range is answered: the first matching slow_go rule's,
     // else go_delay_ms.
