@@ -70,6 +70,42 @@ count_events() {
     control log | jq --arg name "$1" '[.events[] | select((.event // .type) == $name)] | length'
 }
 
+# The chunks of at most five days from $1 to $2 (DD/MM/YYYY), one "start end" a line.
+date_chunks() {
+    local d m y day last end
+    IFS=/ read -r d m y <<<"$1"
+    day="$y-$m-$d"
+    IFS=/ read -r d m y <<<"$2"
+    last="$y-$m-$d"
+    while [[ ! "$day" > "$last" ]]; do
+        end=$(date -u -d "$day +4 days" +%F)
+        [[ "$end" > "$last" ]] && end=$last
+        echo "$(date -u -d "$day" +%d/%m/%Y) $(date -u -d "$end" +%d/%m/%Y)"
+        day=$(date -u -d "$end +1 day" +%F)
+    done
+}
+
+# The CSV bytes of the simulator's rows of user $1 ("": its one user) for family $2 over the
+# chunks "start end" that follow; nothing when no chunk has rows.
+expected_csv() {
+    local user=$1 family=$2 chunk s e
+    shift 2
+    : >"$work/expected.json"
+    for chunk in "$@"; do
+        read -r s e <<<"$chunk"
+        curl -fsS -G "${portal}__control/expected" --data-urlencode "family=$family" \
+            --data-urlencode "from=$s" --data-urlencode "to=$e" \
+            ${user:+--data-urlencode "user=$user"} >>"$work/expected.json"
+    done
+    jq -s -j '
+        def cell: if test("[\",\r\n]") then "\"" + gsub("\""; "\"\"") + "\"" else . end;
+        def line: map(cell) | join(",") + "\r\n";
+        [.[] | select(.rows | length > 0)] as $c
+        | if ($c | length) == 0 then empty
+          else "\ufeffsep=,\n" + ($c[0].header | line) + ([$c[].rows[] | line] | join(""))
+          end' "$work/expected.json"
+}
+
 # The run file's line $1 and config.env's lines after it.
 write_user_files() {
     mkdir -p "$home/Orvane" "$home/Downloads"

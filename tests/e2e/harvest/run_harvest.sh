@@ -130,35 +130,7 @@ if [ -n "$closed_at" ]; then
 fi
 
 # ---- the checks ----
-iso() { IFS=/ read -r d m y <<<"$1"; printf '%s-%s-%s' "$y" "$m" "$d"; }
-dmy() { date -u -d "$1" +%d/%m/%Y; }
-chunks=()
-day=$(iso "$from") last=$(iso "$to")
-while [[ ! "$day" > "$last" ]]; do
-    end=$(date -u -d "$day +4 days" +%F)
-    [[ "$end" > "$last" ]] && end=$last
-    chunks+=("$(dmy "$day") $(dmy "$end")")
-    day=$(date -u -d "$end +1 day" +%F)
-done
-
-# The CSV bytes of the simulator's rows for FAMILY over the chunks "start end" that follow.
-expected_csv() {
-    local family=$1 chunk s e
-    shift
-    : >"$work/expected.json"
-    for chunk in "$@"; do
-        read -r s e <<<"$chunk"
-        curl -fsS -G "${portal}__control/expected" --data-urlencode "family=$family" \
-            --data-urlencode "from=$s" --data-urlencode "to=$e" >>"$work/expected.json"
-    done
-    jq -s -j '
-        def cell: if test("[\",\r\n]") then "\"" + gsub("\""; "\"\"") + "\"" else . end;
-        def line: map(cell) | join(",") + "\r\n";
-        [.[] | select(.rows | length > 0)] as $c
-        | if ($c | length) == 0 then empty
-          else "\ufeffsep=,\n" + ($c[0].header | line) + ([$c[].rows[] | line] | join(""))
-          end' "$work/expected.json"
-}
+mapfile -t chunks < <(date_chunks "$from" "$to")
 
 # A killed driver or a closed window ends the run early: only partial files are written.
 ((kill_driver || close_at)) && families=""
@@ -172,7 +144,7 @@ for family in $families; do
         done
         ((skip)) || kept+=("$chunk")
     done
-    expected_csv "$family" "${kept[@]+"${kept[@]}"}" >"$work/expected.csv"
+    expected_csv "" "$family" "${kept[@]+"${kept[@]}"}" >"$work/expected.csv"
     csv="$home/Orvane/ewaybill_$family.csv"
     if [ -s "$work/expected.csv" ]; then
         [ -f "$csv" ] || fail "no $csv"
@@ -191,7 +163,7 @@ for expected in "${partials[@]+"${partials[@]}"}"; do
     for range in "${ranges[@]}"; do
         kept+=("${range%-*} ${range#*-}")
     done
-    expected_csv "$family" "${kept[@]}" >"$work/expected.csv"
+    expected_csv "" "$family" "${kept[@]}" >"$work/expected.csv"
     partial="$home/Orvane/ewaybill_$family.partial.csv"
     [ -f "$partial" ] || fail "no $partial"
     cmp "$work/expected.csv" "$partial" || fail "$partial does not hold exactly $list"
