@@ -115,4 +115,57 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --module outward --from 01/04/2024 --to 12/04/2024 --close-at 2
         --scenario [[{"download_delay_ms": 4000}]]
         --plant-complete outward --expect-partial "outward 01/04/2024-05/04/2024")
+
+    # Several accounts in one run, each a user of the simulator with rows of its own, and a
+    # Secret Service of the test's own for the keyring's part.
+    function(accounts_e2e name)
+        add_test(NAME e2e_accounts_${name}
+            COMMAND ${WITH_XVFB} ${CMAKE_SOURCE_DIR}/tests/with_secret_service.sh
+                ${CMAKE_CURRENT_SOURCE_DIR}/harvest/run_accounts.sh
+                --ewaybill $<TARGET_FILE:ewaybill> --sim $<TARGET_FILE:portal-sim>
+                --window-tool $<TARGET_FILE:e2e_window_tool> ${ARGN})
+        set_tests_properties(e2e_accounts_${name} PROPERTIES LABELS e2e TIMEOUT 600
+            RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)
+    endfunction()
+    set(two_users [[{"users": [{"username": "alice", "password": "a1ice&Pw<7\"q"}, {"username": "bob", "password": "b0b-S3cret'x"}]}]])
+
+    # Neither password is in the keyring afterwards: both came from the run file.
+    accounts_e2e(own_families_and_ranges_in_own_folders
+        --scenario ${two_users}
+        --account [[outward,alice,a1ice&Pw<7"q,01/04/2024,10/04/2024]]
+        --account [[inward,bob,b0b-S3cret'x,01/04/2024,05/04/2024]]
+        --expect-events "login_ok alice 1" --expect-events "login_ok bob 1"
+        --expect-keyring alice --expect-keyring bob
+        --expect-log "[INFO] - Loaded from login3.txt: 2 accounts")
+
+    # The refused OTP restarts alice's login only; bob logs in once.
+    accounts_e2e(rejected_otp_restarts_the_first_account_only
+        --scenario [[{"users": [{"username": "alice", "password": "a1ice&Pw<7\"q", "reject_first_otp": true}, {"username": "bob", "password": "b0b-S3cret'x"}]}]]
+        --account [[outward,alice,a1ice&Pw<7"q,01/04/2024,05/04/2024]]
+        --account [[inward,bob,b0b-S3cret'x,01/04/2024,05/04/2024]]
+        --expect-events "otp_rejected alice 1" --expect-events "otp_ok alice 1"
+        --expect-events "login_ok alice 2" --expect-events "otp_rejected bob 0"
+        --expect-events "login_ok bob 1")
+
+    # Both passwords are left empty: alice's is asked for and stored once the portal took it,
+    # bob's comes from the keyring, under the portal's address with the "/" config.env lacks.
+    accounts_e2e(empty_passwords_asked_and_from_the_keyring
+        --scenario ${two_users} --url-without-slash
+        --account [[outward,alice,,01/04/2024,05/04/2024]]
+        --account [[inward,bob,,01/04/2024,05/04/2024]]
+        --type-password [[alice a1ice&Pw<7"q]] --keyring-entry [[bob b0b-S3cret'x]]
+        --expect-keyring [[alice a1ice&Pw<7"q]] --expect-keyring [[bob b0b-S3cret'x]]
+        --expect-log "[INFO] - The keyring holds no password for alice."
+        --expect-log "[INFO] - Password for alice stored in the keyring."
+        --expect-log "[INFO] - Password for bob taken from the keyring.")
+
+    # No Secret Service on the program's bus: bob's password is asked for, with "Remember in
+    # the keyring" ticked, and kept nowhere.
+    accounts_e2e(no_secret_service_asks_and_stores_nothing
+        --scenario ${two_users} --no-secret-service
+        --account [[outward,alice,a1ice&Pw<7"q,01/04/2024,05/04/2024]]
+        --account [[inward,bob,,01/04/2024,05/04/2024]]
+        --type-password [[bob b0b-S3cret'x]]
+        --expect-keyring alice --expect-keyring bob
+        --expect-log "[WARNING] - The system keyring cannot be reached: ")
 endif()
