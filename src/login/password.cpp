@@ -1,4 +1,5 @@
 #include <spdlog/spdlog.h>
+#include <QCheckBox>
 
 #include "app/ewaybill_gui.h"
 #include "keyring/password_store.h"
@@ -78,6 +79,11 @@ void EWaybillGUI::show_password_ui() {
             flow_lock.run_in_turn(
                 [this, typed = std::move(typed), keep] { submit_password(typed, keep); });
         });
+    // A keyring out of reach can keep nothing: the box does not offer it.
+    if (keyring_warned_ && password_panel.remember != nullptr) {
+        password_panel.remember->setChecked(false);
+        password_panel.remember->setEnabled(false);
+    }
     updateStatus("Please enter the portal password.");
     raise_window();
 }

@@ -90,101 +90,116 @@ bool use_page_wait_setting(EWaybillGUI& app) {
     }
 }
 
-}  // namespace
+// A logged-in session goes straight to the harvest, through the main menu from a report page.
+void harvest_in(EWaybillGUI& app, webdriver::Browser& session, const std::string& address,
+                const std::string& status) {
+    app.updateStatus(status);
+    leave_reports_page(app, session, address);
+    app.updateProgressBar(60);
+    app.run_report_download();
+}
 
-void EWaybillGUI::start_flow() {
-    if (!check_run_dates()) {
-        return;
+// The session held from an earlier step, when it is still logged in; true once it has been
+// used. With several accounts every account logs in: a logged-in page cannot say whose it is.
+bool reuse_held_session(EWaybillGUI& app) {
+    const auto held = app.several_accounts() ? nullptr : app.session();
+    if (!held) {
+        return false;
     }
-
-    // With several accounts every account logs in: a logged-in page cannot say whose it is.
-    if (auto held = several_accounts() ? nullptr : session()) {
-        try {
-            const auto address = platform::ascii_lower(held->current_url());
-            const bool logged_in =
-                portal::is_logged_in_page(*held, address, portal::LoggedInCheck::startup);
-            if (logged_in) {
-                updateStatus("Reusing active browser session...");
-                leave_reports_page(*this, *held, address);
-                updateProgressBar(60);
-                run_report_download();
-                return;
-            }
-        } catch (const std::exception& error) {
-            spdlog::info("Existing browser session not reusable: {}", error.what());
-            try {
-                held->quit();
-            } catch (const std::exception&) {
-            }
-            set_driver(nullptr);
+    try {
+        const auto address = platform::ascii_lower(held->current_url());
+        if (portal::is_logged_in_page(*held, address, portal::LoggedInCheck::startup)) {
+            harvest_in(app, *held, address, "Reusing active browser session...");
+            return true;
         }
-    }
-
-    resolve_browser_settings();
-    if (!set_portal_addresses(*this) || !use_page_wait_setting(*this)) {
-        return;
-    }
-
-    if (launcher().debugger_port_open()) {
-        std::shared_ptr<webdriver::Browser> attached;
+    } catch (const std::exception& error) {
+        spdlog::info("Existing browser session not reusable: {}", error.what());
         try {
-            spdlog::info("Attempting to connect to existing Chrome instance on port 9222...");
-            attached = launcher().open(chrome_driver_path, attach_options());
-            const auto address = platform::ascii_lower(attached->current_url());
-            const bool logged_in =
-                !several_accounts() &&
-                portal::is_logged_in_page(*attached, address, portal::LoggedInCheck::startup);
-            replace_driver(attached);
-            if (several_accounts()) {
-                attached->delete_all_cookies();
-            }
-            if (logged_in) {
-                updateStatus("Attached to active browser session...");
-                leave_reports_page(*this, *attached, address);
-                updateProgressBar(60);
-                run_report_download();
-                return;
-            }
-            spdlog::info("Attached to Chrome, but not logged in. Navigating to login page...");
-            open_login_page(*this, *attached);
-            start_flow_reenter();
-            return;
-        } catch (const std::exception& error) {
-            spdlog::info("Could not attach to existing Chrome: {}. Starting a new instance...",
-                         error.what());
-            if (attached && session() != attached) {
-                let_go(attached);
-            }
+            held->quit();
+        } catch (const std::exception&) {
         }
-    } else {
+        app.set_driver(nullptr);
+    }
+    return false;
+}
+
+// A Chrome that listens on the debugger port; true once the flow has gone on in it.
+bool attach_to_open_browser(EWaybillGUI& app) {
+    if (!app.launcher().debugger_port_open()) {
         spdlog::info("Chrome port 9222 is not open. Starting a new instance...");
+        return false;
     }
+    std::shared_ptr<webdriver::Browser> attached;
+    try {
+        spdlog::info("Attempting to connect to existing Chrome instance on port 9222...");
+        attached = app.launcher().open(app.chrome_driver_path, attach_options());
+        const auto address = platform::ascii_lower(attached->current_url());
+        const bool logged_in =
+            !app.several_accounts() &&
+            portal::is_logged_in_page(*attached, address, portal::LoggedInCheck::startup);
+        app.replace_driver(attached);
+        if (app.several_accounts()) {
+            attached->delete_all_cookies();
+        }
+        if (logged_in) {
+            harvest_in(app, *attached, address, "Attached to active browser session...");
+            return true;
+        }
+        spdlog::info("Attached to Chrome, but not logged in. Navigating to login page...");
+        open_login_page(app, *attached);
+        app.start_flow_reenter();
+        return true;
+    } catch (const std::exception& error) {
+        spdlog::info("Could not attach to existing Chrome: {}. Starting a new instance...",
+                     error.what());
+        if (attached && app.session() != attached) {
+            app.let_go(attached);
+        }
+        return false;
+    }
+}
 
-    updateStatus("Starting Chrome...");
-    spdlog::info("Starting new Chrome instance. HEADLESS={}", headless ? "True" : "False");
+// A Chrome of our own, then the login page.
+void launch_browser_and_log_in(EWaybillGUI& app) {
+    app.updateStatus("Starting Chrome...");
+    spdlog::info("Starting new Chrome instance. HEADLESS={}", app.headless ? "True" : "False");
     std::shared_ptr<webdriver::Browser> launched;
     try {
-        launched = launcher().open(chrome_driver_path, launch_options(headless));
-        replace_driver(launched);
-        if (headless) {
+        launched = app.launcher().open(app.chrome_driver_path, launch_options(app.headless));
+        app.replace_driver(launched);
+        if (app.headless) {
             launched->set_window_rect(-3000, -200, 1920, 1080);
         }
     } catch (const std::exception& error) {
         spdlog::error("{}", error.what());
-        updateStatusAndRaise("Chrome start failed!");
-        show_error_dialog("Error",
-                          "Issue with Chrome Driver! Verify chromedriver version and path.");
+        app.updateStatusAndRaise("Chrome start failed!");
+        app.show_error_dialog("Error",
+                              "Issue with Chrome Driver! Verify chromedriver version and path.");
         return;
     }
-
     try {
-        open_login_page(*this, *launched);
-        start_flow_reenter();
+        open_login_page(app, *launched);
+        app.start_flow_reenter();
     } catch (const std::exception& error) {
         spdlog::error("Navigation/Fill failed: {}", error.what());
-        updateStatusAndRaise("Loading page failed!");
-        if (several_accounts()) {
-            skip_account("the login page could not be loaded");
+        app.updateStatusAndRaise("Loading page failed!");
+        if (app.several_accounts()) {
+            app.skip_account("the login page could not be loaded");
         }
+    }
+}
+
+}  // namespace
+
+void EWaybillGUI::start_flow() {
+    if (!check_run_dates() || reuse_held_session(*this)) {
+        return;
+    }
+    resolve_browser_settings();
+    if (!set_portal_addresses(*this) || !use_page_wait_setting(*this)) {
+        return;
+    }
+    if (!attach_to_open_browser(*this)) {
+        launch_browser_and_log_in(*this);
     }
 }

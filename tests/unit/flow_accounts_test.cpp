@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -191,6 +192,9 @@ TEST_P(PasswordSources, LogInWithTheRightOneAndStoreOnlyAnAcceptedOne) {
             run_posts();
         }
         ASSERT_NE(gui_->password_panel.entry, nullptr) << "no password panel for " << typed;
+        ASSERT_NE(gui_->password_panel.remember, nullptr);
+        // A keyring out of reach is not offered.
+        EXPECT_EQ(gui_->password_panel.remember->isEnabled(), keyring_->reachable);
         EXPECT_EQ(statuses.back(), "Please enter the portal password.");
         gui_->submit_password(typed, c.remember);
         run_posts();
