@@ -82,94 +82,112 @@ bool shows_no_record(webdriver::Browser& driver) {
            driver.find_all(Locator::xpath(harvest::export_button_xpath())).empty();
 }
 
+// The browser can no longer be reached: the chunk's attempts stop and the program ends.
+struct BrowserLost {};
+
+// An alert left open before the attempt is dismissed; true when there was one.
+bool dismiss_alert_at_start(webdriver::Browser& driver, int n) {
+    const portal::AlertAnswer alert = portal::accept_open_alert(driver);
+    if (alert.text) {
+        spdlog::warn("Dismissed unexpected alert at start of attempt {}: {}", n, *alert.text);
+        return true;
+    }
+    if (portal::is_unreachable_browser(alert.error)) {
+        throw BrowserLost{};
+    }
+    return false;
+}
+
+// Fills the dates, clicks Go and reads what it answered; nothing when the portal refused the
+// range, which the next attempt enters again.
+std::optional<TableResult> fetch_chunk(EWaybillGUI& app, webdriver::Browser& driver, int n,
+                                       const std::string& start_dt, const std::string& end_dt,
+                                       const harvest::DownloadFolders& folders) {
+    const auto from_field = wait_present(driver, app.pauser(), harvest::from_date_xpath);
+    const auto to_field = wait_present(driver, app.pauser(), harvest::to_date_xpath);
+    portal::safe_fill(driver, app.pauser(), from_field, start_dt, true);
+    portal::safe_fill(driver, app.pauser(), to_field, end_dt, true);
+    portal::PageAnswer go_answer = click_go(driver, app.pauser(), start_dt, end_dt);
+
+    const portal::AlertAnswer answer = go_answer.take_alert();
+    if (answer.text) {
+        spdlog::warn("Alert detected after clicking Go (attempt {}): {}", n, *answer.text);
+        const auto verdict = harvest::classify_alert_after_go(*answer.text);
+        if (verdict == harvest::AlertVerdict::no_record) {
+            spdlog::info("No records found alert. Aborting extraction for this period.");
+            return TableResult::no_record();
+        }
+        if (verdict == harvest::AlertVerdict::retry_range) {
+            spdlog::info("Retrying date inputs...");
+            app.pauser().settle(1, portal::page_ready(driver, "the alert"));
+            return std::nullopt;
+        }
+    } else if (portal::is_unreachable_browser(answer.error)) {
+        throw BrowserLost{};
+    } else if (shows_no_record(driver)) {
+        spdlog::info("No records found on the page. Aborting extraction for this period.");
+        return TableResult::no_record();
+    }
+
+    clear_old_exports(folders.data_folder);
+    const fs::path file = export_and_download(driver, app.pauser(), folders);
+    spdlog::info("Successfully downloaded Excel file: {}", file.string());
+    TableResult table = harvest::read_export_file(file);
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    return table;
+}
+
+// A failed attempt: its record, the alert it left, and its page for diagnosis.
+void after_failed_attempt(EWaybillGUI& app, webdriver::Browser* driver, int n,
+                          const std::exception& error) {
+    spdlog::error("Error extracting table details (attempt {}): {}", n, error.what());
+    if (portal::is_unreachable_browser(error.what())) {
+        throw BrowserLost{};
+    }
+    if (driver != nullptr) {
+        const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
+        if (alert.text) {
+            spdlog::warn("Handled alert in exception block (attempt {}): {}", n, *alert.text);
+            try {
+                app.pauser().settle(1, portal::page_ready(*driver, "the alert"));
+            } catch (const std::exception&) {
+                // The next attempt meets the page as it is.
+            }
+        }
+    }
+    app.save_page_for_diagnosis(harvest::is_download_time_out(error) ? "download" : "chunk");
+}
+
 }  // namespace
 
 TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
                                             const std::string& end_dt) {
     const harvest::DownloadFolders folders{data_dir(), platform::home_folder() / "Downloads"};
-    auto shut_down = [this] {
+    try {
+        for (int n = 1; n <= harvest::attempts_per_chunk; ++n) {
+            const auto driver = session();
+            const bool alert_at_start = driver && dismiss_alert_at_start(*driver, n);
+            try {
+                if (!driver) {
+                    throw std::runtime_error("No browser session");
+                }
+                if (alert_at_start) {
+                    pauser().settle(1, portal::page_ready(*driver, "the alert"));
+                }
+                if (auto result = fetch_chunk(*this, *driver, n, start_dt, end_dt, folders)) {
+                    return std::move(*result);
+                }
+            } catch (const std::exception& error) {
+                after_failed_attempt(*this, driver.get(), n, error);
+            }
+        }
+    } catch (const BrowserLost&) {
+        // One answer for a lost browser wherever the chunk met it: the program ends.
+        spdlog::critical("Chrome unreachable. Closing application.");
         browser_lost_ = true;
         safe_after(0, [this] { close_window(); });
-    };
-
-    for (int n = 1; n <= harvest::attempts_per_chunk; ++n) {
-        const auto driver = session();
-        std::optional<std::string> alert_at_start;
-        if (driver) {
-            const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
-            if (alert.text) {
-                spdlog::warn("Dismissed unexpected alert at start of attempt {}: {}", n,
-                             *alert.text);
-                alert_at_start = alert.text;
-            } else if (portal::is_unreachable_browser(alert.error)) {
-                spdlog::critical("Chrome unreachable. Closing application.");
-                shut_down();
-                return TableResult::no_record();
-            }
-        }
-        try {
-            if (!driver) {
-                throw std::runtime_error("No browser session");
-            }
-            if (alert_at_start) {
-                pauser().settle(1, portal::page_ready(*driver, "the alert"));
-            }
-            const auto from_field = wait_present(*driver, pauser(), harvest::from_date_xpath);
-            const auto to_field = wait_present(*driver, pauser(), harvest::to_date_xpath);
-            portal::safe_fill(*driver, pauser(), from_field, start_dt, true);
-            portal::safe_fill(*driver, pauser(), to_field, end_dt, true);
-            portal::PageAnswer go_answer = click_go(*driver, pauser(), start_dt, end_dt);
-
-            const portal::AlertAnswer answer = go_answer.take_alert();
-            if (answer.text) {
-                spdlog::warn("Alert detected after clicking Go (attempt {}): {}", n, *answer.text);
-                const auto verdict = harvest::classify_alert_after_go(*answer.text);
-                if (verdict == harvest::AlertVerdict::no_record) {
-                    spdlog::info("No records found alert. Aborting extraction for this period.");
-                    return TableResult::no_record();
-                }
-                if (verdict == harvest::AlertVerdict::retry_range) {
-                    spdlog::info("Retrying date inputs...");
-                    pauser().settle(1, portal::page_ready(*driver, "the alert"));
-                    continue;
-                }
-            } else if (portal::is_unreachable_browser(answer.error)) {
-                spdlog::critical("Chrome unreachable. Closing application.");
-                shut_down();
-                return TableResult::no_record();
-            } else if (shows_no_record(*driver)) {
-                spdlog::info("No records found on the page. Aborting extraction for this period.");
-                return TableResult::no_record();
-            }
-
-            clear_old_exports(folders.data_folder);
-            const fs::path file = export_and_download(*driver, pauser(), folders);
-            spdlog::info("Successfully downloaded Excel file: {}", file.string());
-            TableResult table = harvest::read_export_file(file);
-            std::error_code ignored;
-            fs::remove(file, ignored);
-            return table;
-        } catch (const std::exception& error) {
-            spdlog::error("Error extracting table details (attempt {}): {}", n, error.what());
-            if (portal::is_unreachable_browser(error.what())) {
-                spdlog::critical("Chrome is unreachable. Closing application.");
-                shut_down();
-                return TableResult{};
-            }
-            if (driver) {
-                const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
-                if (alert.text) {
-                    spdlog::warn("Handled alert in exception block (attempt {}): {}", n,
-                                 *alert.text);
-                    try {
-                        pauser().settle(1, portal::page_ready(*driver, "the alert"));
-                    } catch (const std::exception&) {
-                        // The next attempt meets the page as it is.
-                    }
-                }
-            }
-            save_page_for_diagnosis(harvest::is_download_time_out(error) ? "download" : "chunk");
-        }
+        return TableResult::no_record();
     }
     // Every attempt failed or had its date range refused.
     return TableResult::failed();

@@ -253,11 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
                       [](FlowFixture& f) {
                           f.session_browser().failing_commands["find"] = "find: " + refused;
                       },
-                  .expected = {.records = {attempt_error(1, "find: " + refused),
-                                           "[CRITICAL] - Chrome is unreachable. Closing "
-                                           "application."},
+                  .expected = {.records = {attempt_error(1, "find: " + refused), chrome_gone},
                                .exits = {0}},
-                  .answer = Answer::empty},
+                  .answer = Answer::no_record},
         ChunkCase{.name = "grave_error_without_refused_is_an_ordinary_failure",
                   .arrange =
                       [](FlowFixture& f) {
