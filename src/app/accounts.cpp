@@ -130,13 +130,11 @@ void EWaybillGUI::next_account(bool skipped) {
 
 void EWaybillGUI::restart_account_login() {
     try {
-        const auto driver = require_session();
-        driver->navigate(EWAYBILL_LOGIN_URL);
-        pauser().settle(3, portal::page_ready(*driver, "the login page"));
+        reload_login_page();
     } catch (const std::exception& error) {
         spdlog::error("Could not open the login page: {}", error.what());
+        start_flow_reenter();  // which skips the account it cannot serve
     }
-    start_flow_reenter();
 }
 
 void EWaybillGUI::end_of_run() {

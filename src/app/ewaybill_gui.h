@@ -109,6 +109,8 @@ class EWaybillGUI {
     void refresh_captcha();
     void _update_captcha_image();
     void submit_captcha_code(const std::string& captcha_text);
+    // Opens the login page anew and shows a new captcha; throws when the browser cannot.
+    void reload_login_page();
     void clear_captcha_ui();
 
     // --- OTP and two-factor pages (src/login/otp.cpp, otp_panel.cpp, two_factor.cpp) ---

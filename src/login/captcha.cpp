@@ -105,75 +105,99 @@ void EWaybillGUI::refresh_captcha() {
     }
 }
 
+void EWaybillGUI::reload_login_page() {
+    const auto driver = require_session();
+    driver->navigate(EWAYBILL_LOGIN_URL);
+    pauser().settle(3, portal::page_ready(*driver, "the login page"));
+    start_flow_reenter();
+}
+
+namespace {
+
+// Types the captcha and clicks Login; waits until the portal has answered.
+portal::PageAnswer send_login(EWaybillGUI& app, webdriver::Browser& driver,
+                              const std::string& captcha_text) {
+    portal::accept_open_alert(driver);
+    const auto captcha_field = driver.find(Locator::id(login::captcha_input_id));
+    driver.clear(captcha_field);
+    app.remember_typed_secret(captcha_text);
+    driver.send_keys(captcha_field, captcha_text);
+    const auto login_button = driver.find(Locator::id(login::login_button_id));
+    portal::PageAnswer login_answer(driver, app.pauser());
+    driver.click(login_button);
+    login_answer.settle(4, "the login", [&] {
+        return login_answer.page_gone() && portal::read_page_state(driver).ready;
+    });
+    return login_answer;
+}
+
+// The portal's alert after the login, if any; true when it refused the login and the step is
+// over. Reading it must not end the step.
+bool login_refused_by_alert(EWaybillGUI& app, webdriver::Browser& driver,
+                            portal::PageAnswer& login_answer) {
+    try {
+        const portal::AlertAnswer alert = login_answer.take_alert();
+        if (!alert.text) {
+            return false;
+        }
+        spdlog::warn("Browser alert detected: {}", *alert.text);
+        const std::string lowered = platform::ascii_lower(*alert.text);
+        if (login::contains(lowered, "otp") || login::contains(lowered, "sent")) {
+            app.updateStatus(*alert.text);
+            app.pauser().settle(1, portal::page_ready(driver, "the OTP notice"));
+            return false;
+        }
+        app.updateStatus("Login failed: " + *alert.text);
+        if (login::contains(lowered, "password") && !app.password_refused()) {
+            return true;
+        }
+        app.pause(2);
+        app.reload_login_page();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The page an accepted login reached: two-factor, OTP or logged in. False when the login page
+// is still there.
+bool go_on_after_login(EWaybillGUI& app, webdriver::Browser& driver) {
+    std::string address = platform::ascii_lower(driver.current_url());
+    if (login::is_two_factor_address(address)) {
+        app.store_accepted_password();
+        app.handle_mandatory_2fa();
+        address = platform::ascii_lower(driver.current_url());
+    }
+    const bool otp_field_present = !driver.find_all(Locator::xpath(login::otp_field_xpath)).empty();
+    if (otp_field_present || login::contains(address, "otp")) {
+        app.store_accepted_password();
+        app.updateProgressBar(40);
+        app.safe_after(0, [&app] { app.show_otp_ui(); });
+        return true;
+    }
+    if (portal::is_logged_in_page(driver, address, portal::LoggedInCheck::after_captcha)) {
+        app.store_accepted_password();
+        app.enter_harvest_from(driver, address);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
     updateStatus("Submitting login credentials...");
     safe_after(0, [this] { clear_captcha_ui(); });
     try {
         auto driver = require_session();
-        portal::accept_open_alert(*driver);
-
-        const auto captcha_field = driver->find(Locator::id(login::captcha_input_id));
-        driver->clear(captcha_field);
-        remember_typed_secret(captcha_text);
-        driver->send_keys(captcha_field, captcha_text);
-        const auto login_button = driver->find(Locator::id(login::login_button_id));
-        portal::PageAnswer login_answer(*driver, pauser());
-        driver->click(login_button);
-        login_answer.settle(4, "the login", [&] {
-            return login_answer.page_gone() && portal::read_page_state(*driver).ready;
-        });
-
-        // The portal's answer may be an alert; reading it must not end the step.
-        try {
-            const portal::AlertAnswer alert = login_answer.take_alert();
-            if (alert.text) {
-                spdlog::warn("Browser alert detected: {}", *alert.text);
-                const std::string lowered = platform::ascii_lower(*alert.text);
-                if (login::contains(lowered, "otp") || login::contains(lowered, "sent")) {
-                    updateStatus(*alert.text);
-                    pauser().settle(1, portal::page_ready(*driver, "the OTP notice"));
-                } else {
-                    updateStatus("Login failed: " + *alert.text);
-                    if (login::contains(lowered, "password") && !password_refused()) {
-                        return;
-                    }
-                    pause(2);
-                    driver->navigate(EWAYBILL_LOGIN_URL);
-                    pauser().settle(3, portal::page_ready(*driver, "the login page"));
-                    start_flow_reenter();
-                    return;
-                }
-            }
-        } catch (const std::exception&) {
-        }
-
-        std::string address = platform::ascii_lower(driver->current_url());
-        if (login::is_two_factor_address(address)) {
-            store_accepted_password();
-            handle_mandatory_2fa();
-            address = platform::ascii_lower(driver->current_url());
-        }
-
-        const bool otp_field_present =
-            !driver->find_all(Locator::xpath(login::otp_field_xpath)).empty();
-        if (otp_field_present || login::contains(address, "otp")) {
-            store_accepted_password();
-            updateProgressBar(40);
-            safe_after(0, [this] { show_otp_ui(); });
+        portal::PageAnswer login_answer = send_login(*this, *driver, captcha_text);
+        if (login_refused_by_alert(*this, *driver, login_answer) ||
+            go_on_after_login(*this, *driver)) {
             return;
         }
-
-        if (portal::is_logged_in_page(*driver, address, portal::LoggedInCheck::after_captcha)) {
-            store_accepted_password();
-            enter_harvest_from(*driver, address);
-            return;
-        }
-
         spdlog::warn("Still on login page, re-attempting captcha...");
         updateStatus("Login failed. Reloading captcha...");
-        driver->navigate(EWAYBILL_LOGIN_URL);
-        pauser().settle(3, portal::page_ready(*driver, "the login page"));
-        start_flow_reenter();
+        reload_login_page();
     } catch (const std::exception& e) {
         spdlog::error("Error during captcha submission: {}", e.what());
         updateStatus("Error during login submit. Reloading...");
@@ -182,10 +206,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
             save_page_for_diagnosis("login");
         }
         try {
-            const auto driver = require_session();
-            driver->navigate(EWAYBILL_LOGIN_URL);
-            pauser().settle(3, portal::page_ready(*driver, "the login page"));
-            start_flow_reenter();
+            reload_login_page();
         } catch (const std::exception&) {
             // The flow stops here with the status above, which the person must see.
             safe_after(0, [this] { raise_window(); });
