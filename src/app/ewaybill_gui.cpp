@@ -11,6 +11,7 @@
 
 #include "app/driver_search.h"
 #include "app/logging.h"
+#include "harvest/temporary_files.h"
 #include "keyring/password_store.h"
 #include "platform/home_folder.h"
 #include "platform/private_files.h"
@@ -93,6 +94,9 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
                                        "\n\nError details: " + error.message());
         end_process(1);
         return;
+    }
+    for (const auto& stale : harvest::remove_stale_temporary_files(output_dir)) {
+        spdlog::info("Removed a temporary file that an earlier run left: {}", stale.string());
     }
 
     load_credentials();

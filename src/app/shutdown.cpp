@@ -1,9 +1,11 @@
+#include <spdlog/spdlog.h>
 #include <QWidget>
 
 #include <exception>
 #include <utility>
 
 #include "app/ewaybill_gui.h"
+#include "harvest/temporary_files.h"
 #include "webdriver/browser.h"
 #include "webdriver/service.h"
 
@@ -31,5 +33,10 @@ void EWaybillGUI::close_window() {
     progressBar = nullptr;
     processingLabel = nullptr;
     delete root;
+    // Last before the end, so nothing a worker is still writing outlives the process: its
+    // temporary file goes, and the worker cannot rename a half file into place.
+    for (const auto& unfinished : harvest::remove_temporary_files_being_written()) {
+        spdlog::info("Removed the unfinished file {}", unfinished.string());
+    }
     end_process(0);
 }

@@ -1,19 +1,15 @@
 #include "harvest/replacing_file.h"
 
-#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "harvest/temporary_files.h"
+
 namespace harvest {
 
-ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(target)) {
-    static std::atomic<unsigned> counter{0};
-    std::string name = ".";
-    name += target_.filename().string();
-    name += ".part" + std::to_string(counter++);
-    temporary_ = target_.parent_path() / name;
-}
+ReplacingFile::ReplacingFile(std::filesystem::path target)
+    : target_(std::move(target)), temporary_(begin_temporary_file(target_)) {}
 
 ReplacingFile::~ReplacingFile() {
     if (!committed_) {
@@ -25,6 +21,9 @@ std::error_code ReplacingFile::rename_into_place() {
     std::error_code error;
     std::filesystem::rename(temporary_, target_, error);
     committed_ = !error;
+    if (committed_) {
+        end_temporary_file(temporary_);
+    }
     return error;
 }
 
@@ -37,6 +36,7 @@ void ReplacingFile::commit() {
 void ReplacingFile::discard() {
     std::error_code ignored;
     std::filesystem::remove(temporary_, ignored);
+    end_temporary_file(temporary_);
 }
 
 }  // namespace harvest

@@ -6,7 +6,8 @@
 namespace harvest {
 
 // A file written under a temporary name beside its target and renamed over the target once
-// complete, so a failure never leaves a half-written file and an older file stays whole.
+// complete, so a failure never leaves a half-written file and an older file stays whole. The
+// name is one of temporary_files.h, removed at the end of the process if still unfinished.
 class ReplacingFile {
   public:
     explicit ReplacingFile(std::filesystem::path target);

@@ -1,0 +1,77 @@
+// Files the program writes must not outlive a run that ends part-way: a close while a file is
+// written leaves no part of it, and a run that was killed has its leftovers removed next time.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+#include "flow_fixture.h"
+#include "harvest/replacement_file.h"
+#include "harvest/replacing_file.h"
+
+namespace flowtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* quick_run = "outward,user,secret,10/04/2024,09/04/2024";
+
+class Leftovers : public FlowFixture {
+  protected:
+    std::set<std::string> data_files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(data_folder())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+// A worker part-way through the harvest's CSV file and its workbook when the window closes.
+TEST_F(Leftovers, CloseWhileFilesAreWrittenLeavesNoPartOfThem) {
+    std::ofstream(data_folder() / "ewaybill_outward.csv") << "complete, from an earlier run";
+    start(quick_run);
+    harvest::ReplacementFile csv(data_folder() / "ewaybill_outward.csv");
+    csv.write("\xEF\xBB\xBFsep=,\nhalf a row");
+    harvest::ReplacingFile workbook(data_folder() / "ewaybill_outward.xlsx");
+    std::ofstream(workbook.temporary()) << "PK half a workbook";
+
+    gui_->close_window();
+    EXPECT_EQ(exits, std::vector<int>{0});
+    // Both were removed, last before the exit.
+    const Lines records = this->records();
+    ASSERT_GE(records.size(), 2u);
+    const std::string removed = "[INFO] - Removed the unfinished file ";
+    const std::string& csv_record = records[records.size() - 2];
+    EXPECT_TRUE(csv_record.starts_with(removed + "~/Orvane/.ewaybill_outward.csv.")) << csv_record;
+    EXPECT_EQ(records.back(), removed + home_text(workbook.temporary().string()));
+    // The worker goes on until the process ends, but cannot rename what it wrote into place.
+    EXPECT_THROW(csv.commit(), std::runtime_error);
+    EXPECT_THROW(workbook.commit(), std::runtime_error);
+    EXPECT_EQ(data_files(), (std::set<std::string>{"ewaybill_outward.csv", "login3.txt"}));
+    EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.csv"), "complete, from an earlier run");
+}
+
+// A run killed while writing left its temporary files; the next run takes them away.
+TEST_F(Leftovers, TemporaryFilesOfAKilledRunGoAtTheNextStart) {
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(killed, nullptr, 0);
+    const std::string left = ".ewaybill_outward.csv." + std::to_string(killed) + ".part3";
+    std::ofstream(data_folder() / left) << "half a row";
+    start(quick_run);
+    EXPECT_EQ(data_files(), std::set<std::string>{"login3.txt"});
+    EXPECT_NE(home_text(log_->text())
+                  .find("[INFO] - Removed a temporary file that an earlier run left: ~/Orvane/" +
+                        left + "\n"),
+              std::string::npos)
+        << log_->text();
+}
+
+}  // namespace
+}  // namespace flowtest
