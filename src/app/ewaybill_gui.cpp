@@ -11,6 +11,7 @@
 
 #include "app/driver_search.h"
 #include "app/logging.h"
+#include "app/signal_close.h"
 #include "harvest/temporary_files.h"
 #include "keyring/password_store.h"
 #include "platform/home_folder.h"
@@ -105,6 +106,10 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
     }
 
     build_window();
+    // The program itself only: in-process tests keep the usual handlers.
+    if (options_.run_event_loop) {
+        app::close_window_on_signals(*this);
+    }
     if (options_.start_worker) {
         start_processing_thread();
     }

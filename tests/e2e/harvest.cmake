@@ -159,8 +159,7 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-log "[INFO] - Password for alice stored in the keyring."
         --expect-log "[INFO] - Password for bob taken from the keyring.")
 
-    # No Secret Service on the program's bus: bob's password is asked for, with "Remember in
-    # the keyring" ticked, and kept nowhere.
+    # No Secret Service on the program's bus: bob's password is asked for, and kept nowhere.
     accounts_e2e(no_secret_service_asks_and_stores_nothing
         --scenario ${two_users} --no-secret-service
         --account [[outward,alice,a1ice&Pw<7"q,01/04/2024,05/04/2024]]
@@ -168,4 +167,13 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --type-password [[bob b0b-S3cret'x]]
         --expect-keyring alice --expect-keyring bob
         --expect-log "[WARNING] - The system keyring cannot be reached: ")
+
+    # SIGTERM while the second chunk downloads ends the run as the close button does: the
+    # fetched rows go to the partial file and nothing the program started is left running.
+    # The download takes long enough that a busy machine still signals before it arrives.
+    harvest_e2e(sigterm_keeps_the_fetched_rows
+        --module outward --from 01/04/2024 --to 12/04/2024 --close-at 2 --close-by TERM
+        --scenario [[{"download_delay_ms": 12000}]]
+        --plant-complete outward --expect-partial "outward 01/04/2024-05/04/2024"
+        --expect-log "[WARNING] - SIGTERM received: ending the run as when the window is closed")
 endif()

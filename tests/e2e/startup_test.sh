@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Browser start-up of the real program against the portal simulator: attaching to a
-# Chromium on 127.0.0.1:9222 that the test starts (logged in or not), a wrong
-# driver path, the off-screen window of DEBUG_HEADLESS and a bad portal address.
+# Chromium on 127.0.0.1:9222 that the test starts (logged in or not), a signal that ends
+# the run while attached, a wrong driver path, the off-screen window of DEBUG_HEADLESS and
+# a bad portal address.
 # Usage: startup_test.sh EWAYBILL PORTAL_SIM WINDOW_TOOL CASE
 set -euo pipefail
 program=$1
@@ -125,6 +126,25 @@ attach_not_logged_in)
     curl -s --max-time 5 http://127.0.0.1:9222/json/list | grep -q 'Login.aspx' ||
         fail "the test's Chromium is not on the login page"
     close_and_expect_exit
+    ;;
+signal_leaves_the_attached_browser)
+    start_own_chromium
+    start_program_with "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path"
+    wait_for captcha_panel_shown 60
+    check_record "[INFO] - Attached to Chrome, but not logged in. Navigating to login page..."
+    # A logout (SIGHUP) ends the run as the close button does.
+    kill -HUP "$pid"
+    wait_for_exit 30 0
+    check_record "[WARNING] - SIGHUP received: ending the run as when the window is closed"
+    # The person's own browser stays; the ChromeDriver the program started does not.
+    kill -0 "$chrome_pid" 2>/dev/null || fail "the attached Chromium was ended"
+    curl -s --max-time 5 http://127.0.0.1:9222/json/version >/dev/null ||
+        fail "the attached Chromium no longer answers on 9222"
+    for driver in $(pgrep -x chromedriver || true); do
+        if grep -qzx "HOME=$home" "/proc/$driver/environ" 2>/dev/null; then
+            fail "the program's ChromeDriver is still running"
+        fi
+    done
     ;;
 wrong_driver_path)
     start_program_with "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=/nonexistent/chromedriver"

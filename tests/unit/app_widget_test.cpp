@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/ewaybill_gui.h"
+#include "app/signal_close.h"
 #include "app_log_capture.h"
 
 namespace fs = std::filesystem;
@@ -549,6 +551,38 @@ TEST_F(AppFixture, PostThatThrowsIsRecordedAndTheNextOneRuns) {
               std::string::npos)
         << log.text();
     EXPECT_TRUE(next_ran);
+}
+
+TEST_F(AppFixture, SignalsThatEndTheRunCloseTheWindowAsItsCloseButtonDoes) {
+    write_run_file("outward");
+    throw_on_exit_ = false;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::string name = signal == SIGINT    ? "SIGINT"
+                                 : signal == SIGTERM ? "SIGTERM"
+                                                     : "SIGHUP";
+        SCOPED_TRACE(name);
+        exits_.clear();
+        ASSERT_EQ(build(), std::nullopt);
+        app::close_window_on_signals(*gui_);
+        LogCapture log;
+        ASSERT_EQ(std::raise(signal), 0);
+        // The handler only wrote to a pipe; the event loop takes it from there.
+        for (int round = 0; round < 100 && exits_.empty(); ++round) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_EQ(exits_, std::vector<int>{0});
+        EXPECT_TRUE(gui_->is_quit);
+        EXPECT_EQ(gui_->Window, nullptr);
+        EXPECT_NE(log.text().find("[WARNING] - " + name +
+                                  " received: ending the run as when the window is closed\n"),
+                  std::string::npos)
+            << log.text();
+        gui_.reset();
+        // With the window gone the signal is the system's again.
+        struct sigaction now = {};
+        ::sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
 }
 
 TEST_F(AppFixture, ErrorDialogFromAWorkerWaitsUntilDismissed) {

@@ -9,7 +9,7 @@ set -euo pipefail
 program="" portal_sim="" window_tool="" scenario='{}' module="outward" from="" to="" families="outward"
 fail_chunks=() expect_log=() save_log="" plant=0 kill_driver=0 expect_open=0 limit=400
 password="e2e-Pass-7c1d" config=() stop_record="Failed date chunks" expect_saved=() check_saved=0
-kill_at=1 retry=0 close_at=0 partials=() plant_complete=() plant_partial=()
+kill_at=1 retry=0 close_at=0 close_by="" partials=() plant_complete=() plant_partial=()
 while (($#)); do
     case "$1" in
     --ewaybill) program=$2; shift ;;
@@ -30,6 +30,8 @@ while (($#)); do
     --retry) retry=1 ;;
     # The person closes the window at the Nth export click, with the chunk half-way.
     --close-at) close_at=$2; shift ;;
+    # ... by this signal (TERM, INT, HUP) to the program instead of the window's close button.
+    --close-by) close_by=$2; shift ;;
     # "family start-end,start-end": the partial file holds exactly those chunks' rows.
     --expect-partial) partials+=("$2"); shift ;;
     # A complete file of an earlier run, which must stay as it is.
@@ -103,7 +105,11 @@ while kill -0 "$pid" 2>/dev/null; do
     fi
     if ((close_at)) && [ -z "$closed_at" ] &&
         (($(count_records "Clicked 'Export to Excel' button") >= close_at)); then
-        close_window "$window"
+        if [ -n "$close_by" ]; then
+            kill -s "$close_by" "$pid"
+        else
+            close_window "$window"
+        fi
         closed_at=$(date +%s%N)
         break
     fi
@@ -127,6 +133,15 @@ wait_for_exit 30 0
 if [ -n "$closed_at" ]; then
     # How long the program took to end once the window was closed, chunk half-way or not.
     echo "ended $((($(date +%s%N) - closed_at) / 1000000)) ms after the close request" >&2
+    # It ended what it started: no ChromeDriver or Chromium of this run is left (they carry
+    # the run's home folder), once the browser's helpers have had a moment to go.
+    ours() { grep -lzx "HOME=$home" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | grep -vx "$$" || true; }
+    for _ in $(seq 1 50); do
+        [ -z "$(ours)" ] && break
+        sleep 0.2
+    done
+    left=$(ours)
+    [ -z "$left" ] || fail "processes left after the close: $(ps -o pid=,comm= -p "${left//$'\n'/,}")"
 fi
 
 # ---- the checks ----

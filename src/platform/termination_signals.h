@@ -1,0 +1,34 @@
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// SIGINT (Ctrl+C), SIGTERM and SIGHUP (the terminal or the session went away), caught while
+// this object lives. The handler only writes the signal's number into a pipe, which is all a
+// handler may safely do; the program watches fd() in its event loop and ends as it chooses.
+// One object at a time; the handlers it replaced come back when it goes.
+class TerminationSignals {
+  public:
+    TerminationSignals();  // throws std::system_error
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Readable once a signal has come.
+    int fd() const { return read_end_; }
+    // The signals caught and not yet taken, oldest first; never blocks.
+    std::vector<int> take();
+
+  private:
+    int read_end_ = -1;
+    int write_end_ = -1;
+    struct sigaction earlier_[3] = {};
+};
+
+// "SIGTERM", or "signal N" for one without a name here.
+std::string signal_name(int signal);
+
+}  // namespace platform
