@@ -86,6 +86,10 @@ class EWaybillGUI {
     // For a stop that leaves the window open and waits for the person: posts the status
     // and raises the window, so it is not left behind the browser.
     void updateStatusAndRaise(const std::string& text);
+    // A stop of start-up or login that waits for the person: as updateStatusAndRaise, and when
+    // the browser shows its own error page, a second line saying the portal could not be reached
+    // (src/portal/stop_with_status.cpp). `shown`: the text is on the window already.
+    void stop_with_status(const std::string& text, bool shown = false);
     void updateProgressBar(int value);
     void close_window();
     // GUI thread: the status line's new text; the line widens (rightwards, inside the

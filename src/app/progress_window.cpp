@@ -90,16 +90,33 @@ void EWaybillGUI::set_window_position() {
 namespace {
 
 // The usual width, or the text's own width up to the window's right edge: a long status
-// ("Download finished with errors: ...") is shown whole instead of cut at both ends.
-QSize status_label_size(const QLabel& label, int x) {
+// ("Download finished with errors: ...") is shown whole instead of cut at both ends. Wider
+// still, it wraps at its blanks within that room.
+QSize status_label_size(QLabel& label, int x) {
+    const int room = app::window_width - x;
+    label.setWordWrap(false);
     const QSize text = label.sizeHint();
-    return {std::clamp(text.width(), app::status_width, app::window_width - x), text.height()};
+    if (text.width() <= room) {
+        return {std::max(text.width(), app::status_width), text.height()};
+    }
+    label.setWordWrap(true);
+    return {room, label.heightForWidth(room)};
+}
+
+// Where the layout puts the label; a status above the bar that needs more lines than there is
+// room for grows upwards, so the bar never covers it.
+QRect status_label_rect(QLabel& label, const app::Layout& layout) {
+    const QSize size = status_label_size(label, layout.label.x);
+    int y = layout.label.y;
+    if (layout.label.y < layout.bar.y) {
+        y = std::min(y, layout.bar.y - 2 - size.height());
+    }
+    return {QPoint(layout.label.x, y), size};
 }
 
 void place(const app::Layout& layout, QProgressBar* bar, QLabel* label) {
     bar->setGeometry(layout.bar.x, layout.bar.y, app::status_width, bar->sizeHint().height());
-    label->setGeometry(
-        QRect(QPoint(layout.label.x, layout.label.y), status_label_size(*label, layout.label.x)));
+    label->setGeometry(status_label_rect(*label, layout));
 }
 
 }  // namespace
@@ -109,7 +126,9 @@ void EWaybillGUI::show_status_text(const std::string& text) {
         return;
     }
     processingLabel->setText(QString::fromStdString(text));
-    processingLabel->resize(status_label_size(*processingLabel, processingLabel->x()));
+    const bool panel = progressBar != nullptr && progressBar->y() == app::panel_layout.bar.y;
+    processingLabel->setGeometry(
+        status_label_rect(*processingLabel, panel ? app::panel_layout : app::idle_layout));
 }
 
 void EWaybillGUI::set_idle_layout() {

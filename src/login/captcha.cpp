@@ -43,7 +43,7 @@ void EWaybillGUI::start_flow_reenter() {
         portal::safe_fill(*driver, pauser(), password_field, password);
     } catch (const std::exception& e) {
         spdlog::error("Re-fill failed: {}", e.what());
-        updateStatusAndRaise("Failed to reload login inputs.");
+        stop_with_status("Failed to reload login inputs.");
         save_page_for_diagnosis("login");
         if (several_accounts()) {
             skip_account("the login page could not be read");
@@ -64,7 +64,7 @@ void EWaybillGUI::load_and_show_captcha() {
         safe_after(0, [this, picture] { show_captcha_ui(picture); });
     } catch (const std::exception& e) {
         spdlog::error("Failed to load captcha image: {}", e.what());
-        updateStatusAndRaise("Failed to get captcha from page.");
+        stop_with_status("Failed to get captcha from page.");
         save_page_for_diagnosis("captcha");
         if (several_accounts()) {
             skip_account("the captcha could not be read");
@@ -209,7 +209,7 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
             reload_login_page();
         } catch (const std::exception&) {
             // The flow stops here with the status above, which the person must see.
-            safe_after(0, [this] { raise_window(); });
+            stop_with_status("Error during login submit. Reloading...", true);
         }
     }
 }

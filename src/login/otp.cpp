@@ -81,7 +81,7 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
         start_flow();
     } catch (const std::exception& e) {
         spdlog::error("Error during OTP submission: {}", e.what());
-        updateStatusAndRaise("Error during OTP submit.");
+        stop_with_status("Error during OTP submit.");
         // A failure inside the harvest has had its page saved by the harvest's own step.
         if (!harvest_threw_.exchange(false) && harvest_phase_ == HarvestPhase::none) {
             save_page_for_diagnosis("otp");

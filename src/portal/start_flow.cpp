@@ -182,7 +182,7 @@ void launch_browser_and_log_in(EWaybillGUI& app) {
         app.start_flow_reenter();
     } catch (const std::exception& error) {
         spdlog::error("Navigation/Fill failed: {}", error.what());
-        app.updateStatusAndRaise("Loading page failed!");
+        app.stop_with_status("Loading page failed!");
         if (app.several_accounts()) {
             app.skip_account("the login page could not be loaded");
         }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Browser start-up of the real program against the portal simulator: attaching to a
 # Chromium on 127.0.0.1:9222 that the test starts (logged in or not), a signal that ends
-# the run while attached, a wrong driver path, the off-screen window of DEBUG_HEADLESS and
-# a bad portal address.
+# the run while attached, a wrong driver path, the off-screen window of DEBUG_HEADLESS, a
+# bad portal address and a portal that cannot be reached.
 # Usage: startup_test.sh EWAYBILL PORTAL_SIM WINDOW_TOOL CASE
 set -euo pipefail
 program=$1
@@ -193,6 +193,16 @@ invalid_home_url)
         fail "a process was started for a bad portal address"
     fi
     bar_empty 95 || fail "the progress bar moved"
+    close_and_expect_exit
+    ;;
+portal_unreachable)
+    # Nothing listens on the portal's port: Chromium shows its own error page.
+    start_program_with "EWAYBILL_HOME_URL=http://127.0.0.1:$(free_port)/" \
+        "CHROME_DRIVER_PATH=$driver_path"
+    reason="The portal could not be reached (ERR_CONNECTION_REFUSED). Check the connection, or try again later."
+    wait_for "has_record '[WARNING] - $reason'" 90
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended on its own"
     close_and_expect_exit
     ;;
 *)

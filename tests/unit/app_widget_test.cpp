@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -458,6 +458,33 @@ TEST_F(AppFixture, LongStatusWidensTheLineInsideTheWindow) {
     gui_->updateStatus("Login failed: " + std::string(120, 'W'));
     run_posts();
     check("too long", {90, 185}, 600 - 90);
+}
+
+TEST_F(AppFixture, StatusWiderThanTheWindowWrapsAndStaysClearOfTheBar) {
+    write_run_file("outward");
+    ASSERT_EQ(build(), std::nullopt);
+    QLabel* label = gui_->processingLabel;
+    const std::string stop =
+        "Failed to reload login inputs.\nThe portal could not be reached "
+        "(ERR_CONNECTION_REFUSED). Check the connection, or try again later.";
+    const QFontMetrics metrics(label->font());
+    ASSERT_GT(metrics.horizontalAdvance(QString::fromStdString(stop.substr(stop.find('\n') + 1))),
+              600);  // wider than the whole window
+    gui_->updateStatus(stop);
+    run_posts();
+    EXPECT_EQ(label->x(), 90);
+    EXPECT_EQ(label->width(), 600 - 90);
+    // Every line shown, none under the bar.
+    EXPECT_GE(label->height(), 3 * metrics.lineSpacing());
+    EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
+    EXPECT_LT(label->geometry().bottom(), gui_->progressBar->y());
+    EXPECT_GE(label->y(), 0);
+
+    gui_->updateStatus("Submitting OTP...");
+    run_posts();
+    EXPECT_EQ(label->pos(), QPoint(90, 45));
+    EXPECT_EQ(label->width(), 420);
+    EXPECT_LT(label->height(), 2 * metrics.lineSpacing());
 }
 
 // --- posting and shutdown ---

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "login/login_page.h"
+#include "portal/net_error.h"
 #include "portal/page_primitives.h"
 #include "webdriver/errors.h"
 #include "webdriver/protocol.h"
@@ -333,6 +334,14 @@ nlohmann::json ScriptedBrowser::execute_script(const std::string& script,
     }
     if (script == login::captcha_complete_script) {
         return captcha_complete;
+    }
+    if (script == portal::page_address_and_text_script) {
+        // The page's text: what its elements hold, one a line.
+        std::string text;
+        for (const auto& shown : page_) {
+            text += shown.element.value + "\n";
+        }
+        return nlohmann::json::array({url_, text});
     }
     if (script.find("document.readyState") != std::string::npos) {
         return page_state(arguments);

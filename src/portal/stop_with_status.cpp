@@ -1,0 +1,23 @@
+#include <spdlog/spdlog.h>
+
+#include <memory>
+
+#include "app/ewaybill_gui.h"
+#include "portal/net_error.h"
+#include "webdriver/browser.h"
+
+void EWaybillGUI::stop_with_status(const std::string& text, bool shown) {
+    std::optional<std::string> net_error;
+    if (const auto driver = session()) {
+        net_error = portal::net_error_of(*driver);
+    }
+    if (net_error) {
+        const std::string reason = portal::unreachable_portal_text(*net_error);
+        spdlog::warn("{}", reason);
+        updateStatusAndRaise(text + "\n" + reason);
+    } else if (shown) {
+        safe_after(0, [this] { raise_window(); });
+    } else {
+        updateStatusAndRaise(text);
+    }
+}
