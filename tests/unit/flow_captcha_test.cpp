@@ -1,5 +1,6 @@
 // The captcha login: the login form, the captcha picture and its refresh, and every answer
 // of the portal to a captcha submission.
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 #include <functional>
 
 #include "flow_fixture.h"
+#include "login/login_page.h"
 
 namespace flowtest {
 namespace {
@@ -267,9 +269,19 @@ INSTANTIATE_TEST_SUITE_P(
                              .pauses = fill_login},
                 .check = [](FlowFixture& f) { EXPECT_EQ(f.gui_->captchaImage, nullptr); }},
             reenter},
+        // The panel stands with the picture of before; the reload draws another one.
         std::pair{LoginCase{.name = "refresh_shows_a_new_picture",
-                            .arrange = [](FlowFixture&) {},
-                            .expected = {.statuses = {"Refreshing captcha...",
+                            .arrange =
+                                [](FlowFixture& f) {
+                                    QImage before(200, 60, QImage::Format_RGB32);
+                                    before.fill(Qt::black);
+                                    f.gui_->show_captcha_ui(before);
+                                    ScriptedBrowser& browser = f.session_browser();
+                                    browser.on_captcha_reload = [&browser] {
+                                        browser.element(login::captcha_image_id).colour = 0xC04020;
+                                    };
+                                },
+                            .expected = {.statuses = {captcha_prompt, "Refreshing captcha...",
                                                       "Captcha refreshed. Please enter the "
                                                       "captcha..."},
                                          .pauses = {1}},
@@ -277,6 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](FlowFixture& f) {
                                     EXPECT_EQ(f.session_browser().actions,
                                               (Lines{"reload captcha"}));
+                                    ASSERT_NE(f.gui_->captchaImage, nullptr);
+                                    const QImage shown = f.gui_->captchaImage->pixmap().toImage();
+                                    EXPECT_EQ(shown.size(), QSize(200, 60));
+                                    EXPECT_EQ(shown.pixelColor(100, 30), QColor(0xC0, 0x40, 0x20));
                                 }},
                   refresh},
         std::pair{

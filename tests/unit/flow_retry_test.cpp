@@ -131,17 +131,20 @@ TEST_F(Retry, OpensTheReportPageOnlyOfFamiliesWithFailures) {
 
 TEST_F(Retry, ButtonPressesWhileARetryRunsAreDropped) {
     const auto chunks = april_chunks("outward");
+    // The chunk keeps failing, so every retry that runs fetches it again.
     harvest_failing("outward,user,secret,01/04/2024,12/04/2024", {chunks[1]});
-    portal_->export_never.clear();
     portal_->go_clicks.clear();
     QPushButton* button = gui_->retryButton;
     button->click();
     button->click();
     QTest::keyClick(button, Qt::Key_Return);
     wait_for_presses();
-    // One retry: one Go for the chunk, one close.
-    EXPECT_EQ(portal_->go_clicks, (std::vector<Chunk>{chunks[1]}));
-    EXPECT_EQ(exits, (std::vector<int>{0}));
+    // One retry: the chunk's three attempts, then the button again for the next press.
+    EXPECT_EQ(portal_->go_clicks, (std::vector<Chunk>(3, chunks[1])));
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Retrying 1 failed date chunk(s)..."),
+              1);
+    EXPECT_TRUE(exits.empty());
+    EXPECT_NE(gui_->retryButton, nullptr);
 }
 
 TEST_F(Retry, ReturnPressesTheButton) {

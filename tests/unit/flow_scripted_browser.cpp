@@ -34,10 +34,10 @@ std::vector<std::string> union_parts(const std::string& expression) {
     return parts;
 }
 
-std::string png_of(const webdriver::Size& size) {
+std::string png_of(const webdriver::Size& size, unsigned colour = 0x008080) {
     QImage picture(std::max(1, static_cast<int>(size.width)),
                    std::max(1, static_cast<int>(size.height)), QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
+    picture.fill(QColor::fromRgb(colour));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -293,7 +293,7 @@ std::string ScriptedBrowser::screenshot_png(const webdriver::ElementRef& element
     if (screenshots_fail) {
         throw webdriver::Error("unknown error", "unknown error: cannot take screenshot");
     }
-    return png_of(target.size);
+    return png_of(target.size, target.colour);
 }
 
 std::string ScriptedBrowser::page_source() {

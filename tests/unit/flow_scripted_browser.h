@@ -25,7 +25,8 @@ struct Element {
     bool enabled = true;
     bool refuses_keys = false;  // typing fails, as on a read-only input
     webdriver::Size size{120, 24};
-    std::string value;  // what typing or a script left in it
+    unsigned colour = 0x008080;  // what its screenshot shows, as 0xRRGGBB
+    std::string value;           // what typing or a script left in it
     std::function<void()> on_click;
 };
 

@@ -7,7 +7,9 @@ value it holds to the paisa, under the Indian-grouping format; a date must be th
 date and time under the format that writes it the same way; any other cell must be text equal to
 the CSV text byte for byte. A column is typed all or nothing, so a text cell beside typed ones is
 a difference too, and so is a column of numbers none of whose CSV cells has a decimal point,
-grouping comma or currency mark (digits alone are identifiers). Needs Debian's python3-openpyxl.
+grouping comma or currency mark (digits alone are identifiers). The other way round, a column
+whose every non-empty CSV cell is a date, or an amount with one of those marks, must not be left
+as text. Needs Debian's python3-openpyxl.
 """
 
 import csv
@@ -146,6 +148,7 @@ def main():
     problems = []
     kinds = {}  # column -> {kind: first cell of that kind}
     has_marked = set()  # columns with a marked CSV cell
+    not_amounts, not_dates = set(), set()  # columns with a CSV cell that is not one
     for r in range(max(len(table), len(sheet_rows))):
         texts = table[r] if r < len(table) else []
         cells = [c for c in sheet_rows[r] if c.value is not None] if r < len(sheet_rows) else []
@@ -160,6 +163,11 @@ def main():
                 kinds.setdefault(col, {}).setdefault(kind, where)
                 if marked(text):
                     has_marked.add(col)
+            if r > 0 and text != "":
+                if parse_amount(text) is None:
+                    not_amounts.add(col)
+                if parse_date(text) is None:
+                    not_dates.add(col)
     for col, seen in sorted(kinds.items()):
         letter = get_column_letter(col + 1)
         if len(seen) > 1:
@@ -168,6 +176,11 @@ def main():
         if "amount" in seen and col not in has_marked:
             problems.append(f"column {letter} holds numbers, but none of its CSV cells has a "
                             "decimal point, grouping comma or currency mark")
+        if set(seen) == {"text"}:
+            if col not in not_amounts and col in has_marked:
+                problems.append(f"column {letter} holds amounts left as text")
+            elif col not in not_dates:
+                problems.append(f"column {letter} holds dates left as text")
 
     if problems:
         print(f"{xlsx_path} does not show what {csv_path} holds:", file=sys.stderr)

@@ -3,6 +3,7 @@
 ewaybill-export2csv (TOOL) made from EXPORT beside the CSV made from it, and catches each kind of
 difference planted in a copy of that workbook."""
 
+import csv
 import datetime
 import os
 import subprocess
@@ -35,6 +36,18 @@ def set_value(ref, value, number_format=None):
 def set_format(ref, number_format):
     def change(sheet):
         sheet[ref].number_format = number_format
+    return change
+
+
+def column_as_text(letter, table):
+    """Every data cell of the column as the CSV's own text, under the General format."""
+    column = openpyxl.utils.column_index_from_string(letter) - 1
+
+    def change(sheet):
+        for row in range(2, sheet.max_row + 1):
+            text = table[row - 1][column]
+            sheet[f"{letter}{row}"].value = text or None
+            sheet[f"{letter}{row}"].number_format = "General"
     return change
 
 
@@ -75,12 +88,24 @@ def main():
         if made.returncode != 0:
             sys.exit(f"{tool} {out} failed: {made.stderr}")
 
+    with open(csv_path, encoding="utf-8-sig", newline="") as f:
+        f.readline()  # sep=,
+        table = list(csv.reader(f))
+    planted_columns = [
+        ("an amount column left as text", "column F holds amounts left as text",
+         column_as_text("F", table)),
+        ("a date column left as text", "column D holds dates left as text",
+         column_as_text("D", table)),
+        ("a date-time column left as text", "column B holds dates left as text",
+         column_as_text("B", table)),
+    ]
+
     failures = []
     same = run(CHECKER, csv_path, xlsx_path)
     if same.returncode != 0:
         failures.append(f"the matching workbook was refused: {same.stderr}")
 
-    for i, (what, named, change) in enumerate(PLANTED):
+    for i, (what, named, change) in enumerate(PLANTED + planted_columns):
         planted = os.path.join(work, f"planted{i}.xlsx")
         plant(xlsx_path, planted, change)
         checked = run(CHECKER, csv_path, planted)
