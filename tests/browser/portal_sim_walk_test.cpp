@@ -186,6 +186,10 @@ class PortalSimWalk : public testing::Test {
         const std::string otp = control("state")["otp"];
         session_->send_keys(by_id(login::otp_input_id), otp);
         session_->click(by_id(login::otp_submit_id));
+        // A busy machine may still be loading the next page when the click returns.
+        for (int i = 0; i < 50 && address().find("mandatory2fa") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(200ms);
+        }
         EXPECT_NE(address().find("mandatory2fa"), std::string::npos) << address();
         EXPECT_FALSE(logged_in()) << "two-factor page";
 
