@@ -122,7 +122,7 @@ class EWaybillGUI {
     void submit_otp_code(const std::string& otp_text);
     void clear_otp_ui();
     void handle_mandatory_2fa();
-    // A submission that reached a logged-in page: progress 60, out of a reports page, harvest.
+    // A logged-in page, after a login or at start-up: progress 60, out of a reports page, harvest.
     void enter_harvest_from(webdriver::Browser& driver, const std::string& lowered_address);
 
     // --- harvest (src/harvest/run_report_download.cpp, navigate.cpp, extract.cpp) ---

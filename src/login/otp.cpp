@@ -95,7 +95,9 @@ void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
 void EWaybillGUI::enter_harvest_from(webdriver::Browser& driver,
                                      const std::string& lowered_address) {
     updateProgressBar(60);
+    // The harvest starts from the main menu, so a report page goes there first.
     if (login::contains(lowered_address, "reports")) {
+        spdlog::info("Currently on a reports page, navigating to main menu first...");
         driver.navigate(EWAYBILL_MAINMENU_URL);
         pauser().settle(2, portal::page_ready(driver, "the main menu"));
     }

@@ -41,18 +41,6 @@ webdriver::ChromeOptions launch_options(bool headless) {
     return options;
 }
 
-// A logged-in session on a report page goes through the main menu first,
-// so the harvest starts from the menu.
-void leave_reports_page(EWaybillGUI& app, webdriver::Browser& session,
-                        const std::string& lowered_address) {
-    if (lowered_address.find("reports") == std::string::npos) {
-        return;
-    }
-    spdlog::info("Currently on a reports page, navigating to main menu first...");
-    session.navigate(app.EWAYBILL_MAINMENU_URL);
-    app.pauser().settle(2, portal::page_ready(session, "the main menu"));
-}
-
 void open_login_page(EWaybillGUI& app, webdriver::Browser& session) {
     app.updateProgressBar(20);
     app.updateStatus("Navigating to E-Waybill portal...");
@@ -90,13 +78,11 @@ bool use_page_wait_setting(EWaybillGUI& app) {
     }
 }
 
-// A logged-in session goes straight to the harvest, through the main menu from a report page.
+// A logged-in session goes straight to the harvest, as after a login.
 void harvest_in(EWaybillGUI& app, webdriver::Browser& session, const std::string& address,
                 const std::string& status) {
     app.updateStatus(status);
-    leave_reports_page(app, session, address);
-    app.updateProgressBar(60);
-    app.run_report_download();
+    app.enter_harvest_from(session, address);
 }
 
 // The session held from an earlier step, when it is still logged in; true once it has been

@@ -18,8 +18,6 @@ namespace {
 // From after to: no date chunks, so a harvest opens the report page once and ends.
 constexpr const char* quick_run = "outward,user,secret,10/04/2024,09/04/2024";
 
-const Lines quick_harvest = {"Preparing report extraction...", "Download Completed Successfully!"};
-const std::string menu_first = "[INFO] - Navigating to main menu homepage first...";
 const std::string captcha_prompt = "Please enter the captcha...";
 const std::string submitting = "Submitting login credentials...";
 const std::string otp_prompt = "OTP has been sent. Please enter it to continue.";
@@ -52,21 +50,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CaptchaSubmission,
     testing::Values(
         LoginCase{
-            .name = "failed_login_alert_reloads_the_login_page",
-            .arrange =
-                [](FlowFixture& f) {
-                    f.portal_->login_alert = "Invalid Captcha";
-                    f.portal_->after_login = "login";
-                },
+            .name = "refused_captcha_reloads_the_login_page",
+            .arrange = [](FlowFixture& f) { f.portal_->captcha = "Hj3w"; },
             .expected = {.statuses = {submitting, "Login failed: Invalid Captcha", captcha_prompt},
                          .records = {"[WARNING] - Browser alert detected: Invalid Captcha"},
                          .pauses = cat({{4, 2, 3}, fill_login})},
             .check =
                 [](FlowFixture& f) {
-                    const Lines& actions = f.session_browser().actions;
-                    ASSERT_GE(actions.size(), 5u);
                     // Typed whole, blanks included, into the emptied field.
-                    EXPECT_EQ(Lines(actions.begin(), actions.begin() + 5),
+                    EXPECT_EQ(first_actions(f.session_browser(), 5),
                               (Lines{"clear txtCaptcha", "type txtCaptcha  x7Kq ", "click btnLogin",
                                      "accept alert Invalid Captcha",
                                      "navigate https://portal.test/Login.aspx"}));
@@ -112,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{.name = "logged_in_on_a_report_page_goes_through_the_main_menu",
                   .arrange = [](FlowFixture& f) { f.portal_->after_login = "report:others"; },
                   .expected = {.statuses = cat({{submitting}, quick_harvest}),
-                               .records = {menu_first},
+                               .records = {leaving_reports_page, menu_first},
                                .progress = {60, 100},
                                .pauses = cat({{4, 2}, menu_walk}),
                                .exits = {0}},

@@ -119,6 +119,10 @@ void FlowFixture::SetUp() {
 void FlowFixture::TearDown() {
     // A post left in the queue would outlive the object it calls.
     run_posts();
+    // A page that the session could not open would make a run pass on a login the portal
+    // refuses.
+    EXPECT_EQ(portal_->refused_addresses, refused_addresses)
+        << "pages the portal answered with its login page";
     gui_.reset();
     log_.reset();
     setenv("HOME", saved_home_.c_str(), 1);
@@ -264,6 +268,34 @@ Pauses cat(std::initializer_list<Pauses> parts) {
 
 Lines cat(std::initializer_list<Lines> parts) {
     return joined(parts);
+}
+
+std::string attempt_error(int n, const std::string& error) {
+    return "[ERROR] - Error extracting table details (attempt " + std::to_string(n) + "): " + error;
+}
+
+std::vector<Chunk> april_chunks(const std::string& family, int last_day) {
+    const auto day = [](int d) { return (d < 10 ? "0" : "") + std::to_string(d) + "/04/2024"; };
+    std::vector<Chunk> chunks;
+    for (int first = 1; first <= last_day; first += 5) {
+        chunks.push_back({family, day(first), day(std::min(first + 4, last_day))});
+    }
+    return chunks;
+}
+
+std::vector<std::vector<std::string>> rows_of(const ScriptedPortal& portal,
+                                              const std::vector<Chunk>& chunks) {
+    std::vector<std::vector<std::string>> all;
+    for (const auto& chunk : chunks) {
+        const auto rows = portal.rows(chunk);
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    return all;
+}
+
+Lines first_actions(const ScriptedBrowser& browser, std::size_t count) {
+    const auto& actions = browser.actions;
+    return Lines(actions.begin(), actions.begin() + std::min(count, actions.size()));
 }
 
 std::string csv_bytes(const std::vector<std::string>& header,

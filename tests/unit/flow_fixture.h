@@ -130,6 +130,8 @@ class FlowFixture : public testing::Test {
     std::filesystem::path downloads() const { return home_ / "Downloads"; }
 
     std::unique_ptr<ScriptedPortal> portal_;
+    // The navigations that a case expects the portal to answer with its login page.
+    Lines refused_addresses;
     std::shared_ptr<RecordingPauser> pauser_;
     std::shared_ptr<ScriptedLauncher> launcher_;
     std::shared_ptr<MemoryKeyring> keyring_;
@@ -165,6 +167,26 @@ inline const Pauses open_portal = {2.5, 3};             // home page, then login
 inline const Pauses menu_walk = {2, 0.1, 0.2, 0.1, 0.2, 0.1, 0.5};
 // Two dates, Go, the 4 s after Go, the export click.
 inline const Pauses chunk_export = {0.2, 0.2, 0.1, 4, 0.3};
+
+// Statuses and log records that recur in the tables.
+inline const Lines quick_harvest = {"Preparing report extraction...",
+                                    "Download Completed Successfully!"};
+inline const std::string menu_first = "[INFO] - Navigating to main menu homepage first...";
+inline const std::string leaving_reports_page =
+    "[INFO] - Currently on a reports page, navigating to main menu first...";
+inline const std::string export_clicked =
+    "[INFO] - Clicked 'Export to Excel' button. Waiting for download...";
+inline const std::string downloaded =
+    "[INFO] - Successfully downloaded Excel file: ~/Downloads/CommonReport.xls";
+std::string attempt_error(int n, const std::string& error);
+
+// The chunks of a run from 01/04/2024 to `last_day` April 2024, five days each.
+std::vector<Chunk> april_chunks(const std::string& family, int last_day = 12);
+// The rows that the portal exports for these chunks, in order.
+std::vector<std::vector<std::string>> rows_of(const ScriptedPortal& portal,
+                                              const std::vector<Chunk>& chunks);
+// The first `count` things the program did in a browser, or all when it did fewer.
+Lines first_actions(const ScriptedBrowser& browser, std::size_t count);
 
 // The CSV file's bytes for these rows, as the harvest writes them.
 std::string csv_bytes(const std::vector<std::string>& header,

@@ -14,21 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Chunk first_chunk{"outward", "01/04/2024", "05/04/2024"};
-const std::string export_clicked =
-    "[INFO] - Clicked 'Export to Excel' button. Waiting for download...";
-const std::string downloaded =
-    "[INFO] - Successfully downloaded Excel file: ~/Downloads/CommonReport.xls";
-const std::string menu_first = "[INFO] - Navigating to main menu homepage first...";
+const Chunk first_chunk = april_chunks("outward")[0];
 const std::string chrome_gone = "[CRITICAL] - Chrome unreachable. Closing application.";
 const std::string refused =
     "Failed to connect to 127.0.0.1 port 9515 after 0 ms: Couldn't connect to server: "
     "Connection refused";
 const Pauses go_only = {0.2, 0.2, 0.1, 4};  // dates, Go, the 4 s after it
-
-std::string attempt_error(int n, const std::string& error) {
-    return "[ERROR] - Error extracting table details (attempt " + std::to_string(n) + "): " + error;
-}
 
 enum class Answer { table, empty, no_record, failed };
 
@@ -281,22 +272,6 @@ Lines processing(const std::string& family, const std::vector<Chunk>& chunks) {
                         chunks[i].to + "...");
     }
     return lines;
-}
-
-std::vector<Chunk> april_chunks(const std::string& family) {
-    return {{family, "01/04/2024", "05/04/2024"},
-            {family, "06/04/2024", "10/04/2024"},
-            {family, "11/04/2024", "12/04/2024"}};
-}
-
-std::vector<std::vector<std::string>> rows_of(const ScriptedPortal& portal,
-                                              const std::vector<Chunk>& chunks) {
-    std::vector<std::vector<std::string>> all;
-    for (const auto& chunk : chunks) {
-        const auto rows = portal.rows(chunk);
-        all.insert(all.end(), rows.begin(), rows.end());
-    }
-    return all;
 }
 
 class HarvestEnds : public FlowFixture {

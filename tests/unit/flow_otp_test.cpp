@@ -9,8 +9,6 @@ namespace {
 // From after to: no date chunks, so a harvest opens the report page once and ends.
 constexpr const char* quick_run = "outward,user,secret,10/04/2024,09/04/2024";
 
-const Lines quick_harvest = {"Preparing report extraction...", "Download Completed Successfully!"};
-const std::string menu_first = "[INFO] - Navigating to main menu homepage first...";
 const std::string submitting = "Submitting OTP...";
 const Lines restart = {"OTP Verification Failed! Reloading...", "Starting Chrome...",
                        "Navigating to E-Waybill portal...", "Please enter the captcha..."};
@@ -53,12 +51,6 @@ TEST_P(OtpSubmission, AnswersThePortal) {
     c.check(*this);
 }
 
-// The first three things the program did in the session.
-Lines first_actions(const std::shared_ptr<webdriver::Browser>& session) {
-    const auto& actions = dynamic_cast<ScriptedBrowser&>(*session).actions;
-    return Lines(actions.begin(), actions.begin() + std::min<std::size_t>(3, actions.size()));
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, OtpSubmission,
     testing::Values(
@@ -73,14 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
                  .check =
                      [](FlowFixture& f) {
                          EXPECT_EQ(
-                             first_actions(f.gui_->session()),
+                             first_actions(f.session_browser(), 3),
                              (Lines{"clear OtpTxt", "type OtpTxt 246810", "click btnsubmit"}));
                      }},
         PageCase{.name = "accepted_otp_on_a_report_page_goes_through_the_main_menu",
                  .page = "otp",
                  .arrange = [](FlowFixture& f) { f.portal_->after_otp = "report:inward"; },
                  .expected = {.statuses = cat({{submitting}, quick_harvest}),
-                              .records = {menu_first},
+                              .records = {leaving_reports_page, menu_first},
                               .progress = {60, 100},
                               .pauses = cat({{5, 2}, menu_walk}),
                               .exits = {0}}},

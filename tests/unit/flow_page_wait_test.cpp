@@ -15,15 +15,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const Chunk first_chunk{"outward", "01/04/2024", "05/04/2024"};
-const std::string export_clicked =
-    "[INFO] - Clicked 'Export to Excel' button. Waiting for download...";
-const std::string downloaded =
-    "[INFO] - Successfully downloaded Excel file: ~/Downloads/CommonReport.xls";
-
-std::string attempt_error(int n, const std::string& error) {
-    return "[ERROR] - Error extracting table details (attempt " + std::to_string(n) + "): " + error;
-}
+const Chunk first_chunk = april_chunks("outward")[0];
 
 // The fixed pauses do not look at the page: these cases are the waits' own.
 class PageWaitFixture : public FlowFixture {
@@ -198,20 +190,12 @@ TEST_P(SlowChunk, KeepsEveryChunksOwnRows) {
     start("outward,user,secret,01/04/2024,20/04/2024");
     hold_session("mainmenu");
     portal_->update_panel = GetParam().update_panel;
-    const std::vector<Chunk> chunks{{"outward", "01/04/2024", "05/04/2024"},
-                                    {"outward", "06/04/2024", "10/04/2024"},
-                                    {"outward", "11/04/2024", "15/04/2024"},
-                                    {"outward", "16/04/2024", "20/04/2024"}};
+    const auto chunks = april_chunks("outward", 20);
     portal_->chunk_go_delays[chunks[2]] = seconds(7);
     gui_->run_report_download();
     run_posts();
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& chunk : chunks) {
-        const auto chunk_rows = portal_->rows(chunk);
-        rows.insert(rows.end(), chunk_rows.begin(), chunk_rows.end());
-    }
     EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.csv"),
-              csv_bytes(ScriptedPortal::header(), rows));
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, chunks)));
     EXPECT_EQ(portal_->go_clicks, chunks);
     EXPECT_EQ(exits, std::vector<int>{0});
 }

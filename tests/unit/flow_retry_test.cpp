@@ -18,20 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string menu_first = "[INFO] - Navigating to main menu homepage first...";
-const std::string export_clicked =
-    "[INFO] - Clicked 'Export to Excel' button. Waiting for download...";
-const std::string downloaded =
-    "[INFO] - Successfully downloaded Excel file: ~/Downloads/CommonReport.xls";
 const std::string saved_csv = "[INFO] - outward report saved: ~/Orvane/ewaybill_outward.csv";
 const std::string saved_workbook =
     "[INFO] - outward workbook saved: ~/Orvane/ewaybill_outward.xlsx";
-
-std::vector<Chunk> april_chunks(const std::string& family) {
-    return {{family, "01/04/2024", "05/04/2024"},
-            {family, "06/04/2024", "10/04/2024"},
-            {family, "11/04/2024", "12/04/2024"}};
-}
 
 class Retry : public FlowFixture {
   protected:
@@ -51,14 +40,6 @@ class Retry : public FlowFixture {
         progress.clear();
         pauser_->pauses.clear();
         log_start_ = log_->text().size();
-    }
-    std::vector<std::vector<std::string>> rows_of(const std::vector<Chunk>& chunks) const {
-        std::vector<std::vector<std::string>> all;
-        for (const auto& chunk : chunks) {
-            const auto rows = portal_->rows(chunk);
-            all.insert(all.end(), rows.begin(), rows.end());
-        }
-        return all;
     }
     std::string file(const std::string& name) const { return read_file(data_folder() / name); }
     // Runs the posts until the panel actions have all returned.
@@ -86,7 +67,8 @@ TEST_F(Retry, FetchesTheFailedChunkAndTheFileComesOutAsIfNothingHadFailed) {
                   .progress = {60, 100, 100},
                   .pauses = cat({menu_walk, chunk_export}),
                   .exits = {0}});
-    EXPECT_EQ(file("ewaybill_outward.csv"), csv_bytes(ScriptedPortal::header(), rows_of(chunks)));
+    EXPECT_EQ(file("ewaybill_outward.csv"),
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, chunks)));
 }
 
 TEST_F(Retry, ThatFailsAgainShowsTheButtonWithTheNewCount) {
@@ -107,7 +89,7 @@ TEST_F(Retry, ThatFailsAgainShowsTheButtonWithTheNewCount) {
     EXPECT_TRUE(trace.exits.empty());
     EXPECT_NE(gui_->retryButton, nullptr);
     EXPECT_EQ(file("ewaybill_outward.csv"),
-              csv_bytes(ScriptedPortal::header(), rows_of({chunks[0], chunks[2]})));
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0], chunks[2]})));
 }
 
 TEST_F(Retry, OpensTheReportPageOnlyOfFamiliesWithFailures) {
@@ -124,7 +106,7 @@ TEST_F(Retry, OpensTheReportPageOnlyOfFamiliesWithFailures) {
     EXPECT_EQ(std::count(trace.records.begin(), trace.records.end(), menu_first), 2);
     for (const std::string family : {"outward", "inward", "others"}) {
         EXPECT_EQ(file("ewaybill_" + family + ".csv"),
-                  csv_bytes(ScriptedPortal::header(), rows_of(april_chunks(family))))
+                  csv_bytes(ScriptedPortal::header(), rows_of(*portal_, april_chunks(family))))
             << family;
     }
 }
@@ -176,7 +158,7 @@ TEST_F(EarlyEnd, WindowClosedMidHarvestKeepsTheFetchedRowsInAPartialFile) {
     run_posts();
     EXPECT_EQ(exits, (std::vector<int>{0}));
     EXPECT_EQ(file("ewaybill_outward.partial.csv"),
-              csv_bytes(ScriptedPortal::header(), rows_of({chunks[0]})));
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0]})));
     EXPECT_EQ(file("ewaybill_outward.csv"), "complete, from an earlier run");
     const Lines records = this->records();
     EXPECT_NE(std::find(records.begin(), records.end(),
@@ -197,7 +179,7 @@ TEST_F(EarlyEnd, WindowClosedMidRetryKeepsEveryChunkFetchedBeforeIt) {
     run_posts();
     EXPECT_EQ(exits, (std::vector<int>{0}));
     EXPECT_EQ(file("ewaybill_outward.partial.csv"),
-              csv_bytes(ScriptedPortal::header(), rows_of({chunks[0], chunks[2]})));
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0], chunks[2]})));
     const Lines records = this->records();
     EXPECT_NE(std::find(records.begin(), records.end(),
                         "[ERROR] - The harvest ended early: ~/Orvane/ewaybill_outward.partial.csv "

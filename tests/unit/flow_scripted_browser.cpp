@@ -410,6 +410,9 @@ void ScriptedBrowser::set_window_rect(int x, int y, int width, int height) {
 void ScriptedBrowser::delete_all_cookies() {
     meet_open_alert("delete_cookies");
     actions.push_back("delete cookies");
+    if (on_delete_cookies) {
+        on_delete_cookies();
+    }
 }
 
 void ScriptedBrowser::quit() {

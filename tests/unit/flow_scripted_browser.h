@@ -61,6 +61,8 @@ class ScriptedBrowser final : public webdriver::Browser {
 
     // The page a navigation shows; the address alone when this answers false.
     std::function<bool(const std::string& url)> on_navigate;
+    // Run when the program deletes the cookies.
+    std::function<void()> on_delete_cookies;
     // Run by the captcha's reload script.
     std::function<void()> on_captcha_reload;
     bool captcha_complete = true;

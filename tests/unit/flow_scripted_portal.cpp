@@ -7,6 +7,7 @@
 #include "harvest/export_page.h"
 #include "harvest/report_menus.h"
 #include "login/login_page.h"
+#include "platform/ascii_case.h"
 #include "portal/page_primitives.h"
 
 namespace flowtest {
@@ -34,6 +35,14 @@ const std::map<std::string, std::string>& page_files() {
 
 Element by_id(const std::string& id) {
     return Element{.name = id, .locators = {Locator::id(id)}};
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::string cell_html(const std::string& text) {
@@ -65,16 +74,42 @@ void ScriptedPortal::serve(ScriptedBrowser& browser, const std::string& page) {
     browser.on_navigate = [this, &browser](const std::string& url) {
         for (const auto& [page, file] : page_files()) {
             if (url == base + file) {
-                show(browser, page);
+                const auto needed = stage_needed(page);
+                if (needed && *needed != stage_) {
+                    refused_addresses.push_back(url);
+                    show(browser, "login");
+                } else {
+                    show(browser, page);
+                }
                 return true;
             }
         }
         return false;
     };
+    // The portal's session lives in its cookie.
+    browser.on_delete_cookies = [this] { stage_ = Stage::anonymous; };
     show(browser, page);
 }
 
+std::optional<ScriptedPortal::Stage> ScriptedPortal::stage_needed(const std::string& page) {
+    if (page == "otp") {
+        return Stage::otp;
+    }
+    if (page == "mandatory2fa" || page == "sms2freg") {
+        return Stage::two_factor;
+    }
+    if (page == "mainmenu" || page == "welcome" || page.starts_with("report:")) {
+        return Stage::logged_in;
+    }
+    return std::nullopt;  // open to anyone
+}
+
 void ScriptedPortal::show(ScriptedBrowser& browser, const std::string& page) {
+    if (page == "login") {
+        stage_ = Stage::anonymous;  // the login page starts a new session
+    } else if (const auto needed = stage_needed(page)) {
+        stage_ = *needed;
+    }
     if (page == "login") {
         show_login(browser);
     } else if (page == "otp") {
@@ -95,25 +130,33 @@ void ScriptedPortal::show_login(ScriptedBrowser& browser) {
     Element picture = by_id(login::captcha_image_id);
     picture.size = {160, 50};
     Element login_button = by_id(login::login_button_id);
-    login_button.on_click = [this, &browser] {
-        const std::string user = browser.element(login::username_id).value;
-        const auto accepted = passwords.find(user);
-        if (!passwords.empty() && (accepted == passwords.end() ||
-                                   accepted->second != browser.element(login::password_id).value)) {
-            show(browser, "login");
-            browser.open_alert("Invalid Username or Password");
-            return;
-        }
-        user_ = user;
-        logins.push_back(user);
-        const std::string next = after_login;
-        show(browser, next);
-        if (!login_alert.empty()) {
-            browser.open_alert(login_alert);
-        }
-    };
+    login_button.on_click = [this, &browser] { click_login(browser); };
     browser.show(address("login"), {by_id(login::username_id), by_id(login::password_id), picture,
                                     by_id(login::captcha_input_id), login_button});
+}
+
+void ScriptedPortal::click_login(ScriptedBrowser& browser) {
+    const std::string user = browser.element(login::username_id).value;
+    const std::string typed_captcha = trimmed(browser.element(login::captcha_input_id).value);
+    if (platform::ascii_lower(typed_captcha) != platform::ascii_lower(captcha)) {
+        show(browser, "login");
+        browser.open_alert("Invalid Captcha");
+        return;
+    }
+    const auto accepted = passwords.find(user);
+    if (!passwords.empty() && (accepted == passwords.end() ||
+                               accepted->second != browser.element(login::password_id).value)) {
+        show(browser, "login");
+        browser.open_alert("Invalid Username or Password");
+        return;
+    }
+    user_ = user;
+    logins.push_back(user);
+    const std::string next = after_login;
+    show(browser, next);
+    if (!login_alert.empty()) {
+        browser.open_alert(login_alert);
+    }
 }
 
 void ScriptedPortal::show_otp(ScriptedBrowser& browser) {

@@ -40,9 +40,14 @@ class ScriptedPortal {
 
     // Answers the browser's navigations with these pages, and shows `page` now.
     void serve(ScriptedBrowser& browser, const std::string& page = "blank");
+    // Shows `page` with the login it needs, as a session that got there would hold. A
+    // navigation, unlike this, shows the login page in place of a page the session may not see.
     void show(ScriptedBrowser& browser, const std::string& page);
 
     // --- what the portal answers ---
+    // The captcha the login page shows, taken trimmed and in any case; another answers the
+    // alert "Invalid Captcha" on a new login page.
+    std::string captcha = "x7Kq";
     std::string login_alert;  // opened by the login click; empty: none
     // The passwords it accepts by user name; empty: any login. A refused one answers the
     // alert "Invalid Username or Password" on a new login page.
@@ -89,7 +94,14 @@ class ScriptedPortal {
 
     std::vector<Chunk> go_clicks;  // every Go, with the dates the fields held
 
+    // Navigations that met the login page in place of the page asked for.
+    std::vector<std::string> refused_addresses;
+
   private:
+    // How far the session has come: what it may open.
+    enum class Stage { anonymous, otp, two_factor, logged_in };
+    static std::optional<Stage> stage_needed(const std::string& page);
+    void click_login(ScriptedBrowser& browser);
     void show_login(ScriptedBrowser& browser);
     void show_otp(ScriptedBrowser& browser);
     void show_two_factor(ScriptedBrowser& browser, const std::string& page);
@@ -104,6 +116,7 @@ class ScriptedPortal {
     Element export_element(ScriptedBrowser& browser);
     void export_chunk(ScriptedBrowser& browser, const Chunk& chunk) const;
 
+    Stage stage_ = Stage::anonymous;
     std::string user_;  // logged in last
     // The range of the grid that the last answered Go left: what Export exports.
     std::optional<Chunk> grid_;

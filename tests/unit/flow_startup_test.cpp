@@ -10,15 +10,12 @@ namespace {
 // From after to: no date chunks, so a harvest opens the report page once and ends.
 constexpr const char* quick_run = "outward,user,secret,10/04/2024,09/04/2024";
 
-const Lines quick_harvest_statuses = {"Preparing report extraction...",
-                                      "Download Completed Successfully!"};
 const Lines login_page_statuses = {"Navigating to E-Waybill portal...",
                                    "Please enter the captcha..."};
 const std::string launching = "[INFO] - Chrome port 9222 is not open. Starting a new instance...";
 const std::string attaching =
     "[INFO] - Attempting to connect to existing Chrome instance on port 9222...";
 const std::string new_instance = "[INFO] - Starting new Chrome instance. HEADLESS=False";
-const std::string menu_first = "[INFO] - Navigating to main menu homepage first...";
 const std::string refused_url =
     "current_url http://127.0.0.1:9515: Failed to connect to 127.0.0.1 port 9515 after 0 ms: "
     "Couldn't connect to server: Connection refused";
@@ -69,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_EQ(launch_options(f).arguments(),
                                       (Lines{"--disable-blink-features=AutomationControlled",
                                              "--disable-gpu", "--disable-dev-shm-usage"}));
-                            const auto& actions = f.opened_browser().actions;
-                            EXPECT_EQ(Lines(actions.begin(), actions.begin() + 2),
+                            EXPECT_EQ(first_actions(f.opened_browser(), 2),
                                       (Lines{"navigate https://portal.test/",
                                              "navigate https://portal.test/Login.aspx"}));
                             EXPECT_EQ(f.opened_browser().element("txt_username").value, "user");
@@ -110,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                             f.launcher_->attached_page = "mainmenu";
                         },
                     .expected = {.statuses = cat({{"Attached to active browser session..."},
-                                                  quick_harvest_statuses}),
+                                                  quick_harvest}),
                                  .records = {attaching, menu_first},
                                  .progress = {60, 100},
                                  .pauses = menu_walk,
@@ -123,22 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                             // close_window ends the session it holds.
                             EXPECT_TRUE(f.opened_browser().quit_called());
                         }},
-        StartUpCase{
-            .name = "attached_on_a_report_page_goes_through_the_main_menu",
-            .arrange =
-                [](FlowFixture& f) {
-                    f.launcher_->port_open = true;
-                    f.launcher_->attached_page = "report:inward";
-                },
-            .expected = {.statuses = cat({{"Attached to active browser session..."},
-                                          quick_harvest_statuses}),
-                         .records = {attaching,
-                                     "[INFO] - Currently on a reports page, navigating to main "
-                                     "menu first...",
-                                     menu_first},
-                         .progress = {60, 100},
-                         .pauses = cat({{2}, menu_walk}),
-                         .exits = {0}}},
+        StartUpCase{.name = "attached_on_a_report_page_goes_through_the_main_menu",
+                    .arrange =
+                        [](FlowFixture& f) {
+                            f.launcher_->port_open = true;
+                            f.launcher_->attached_page = "report:inward";
+                        },
+                    .expected = {.statuses = cat({{"Attached to active browser session..."},
+                                                  quick_harvest}),
+                                 .records = {attaching, leaving_reports_page, menu_first},
+                                 .progress = {60, 100},
+                                 .pauses = cat({{2}, menu_walk}),
+                                 .exits = {0}}},
         StartUpCase{
             .name = "attached_not_logged_in_opens_the_login_page",
             .arrange = [](FlowFixture& f) { f.launcher_->port_open = true; },
@@ -193,15 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_FALSE(f.opened_browser(0).quit_called());
                     EXPECT_EQ(f.gui_->session().get(), &f.opened_browser(1));
                 }},
-        StartUpCase{.name = "held_session_logged_in_is_reused",
-                    .arrange = [](FlowFixture& f) { f.hold_session("mainmenu"); },
-                    .expected = {.statuses = cat({{"Reusing active browser session..."},
-                                                  quick_harvest_statuses}),
-                                 .records = {menu_first},
-                                 .progress = {60, 100},
-                                 .pauses = menu_walk,
-                                 .exits = {0}},
-                    .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); }},
+        StartUpCase{
+            .name = "held_session_logged_in_is_reused",
+            .arrange = [](FlowFixture& f) { f.hold_session("mainmenu"); },
+            .expected = {.statuses = cat({{"Reusing active browser session..."}, quick_harvest}),
+                         .records = {menu_first},
+                         .progress = {60, 100},
+                         .pauses = menu_walk,
+                         .exits = {0}},
+            .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); }},
         StartUpCase{.name = "held_session_that_no_longer_answers_is_quit_and_replaced",
                     .arrange = [](FlowFixture& f) { f.hold_session("mainmenu")->go_unreachable(); },
                     .expected = {.statuses = cat({{"Starting Chrome..."}, login_page_statuses}),
