@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "harvest/export_reader.h"
+#include "harvest/reader/export_reader.h"
 #include "sample_export.h"
 
 #ifdef HAVE_LIBXML2

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "harvest/csv_writer.h"
-#include "harvest/table_rows.h"
-#include "harvest/workbook_writer.h"
+#include "harvest/output/csv_writer.h"
+#include "harvest/output/workbook_writer.h"
+#include "harvest/table/table_rows.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "harvest/csv_writer.h"
-#include "harvest/merging_csv_writer.h"
-#include "harvest/table_rows.h"
+#include "harvest/output/csv_writer.h"
+#include "harvest/output/merging_csv_writer.h"
+#include "harvest/table/table_rows.h"
 #include "rfc4180.h"
 
 namespace {

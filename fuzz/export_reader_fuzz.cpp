@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "harvest/csv_writer.h"
-#include "harvest/export_reader.h"
 #include "harvest/family_merge.h"
-#include "harvest/merging_csv_writer.h"
+#include "harvest/output/csv_writer.h"
+#include "harvest/output/merging_csv_writer.h"
+#include "harvest/reader/export_reader.h"
 #include "rfc4180.h"
 
 namespace {

@@ -1,13 +1,17 @@
 # libFuzzer targets for the export reader (tokenizer, table reader, file reading, CSV output of
-# what it read) and for the CSV writer's round trip, with the core's sources built again under
-# the fuzzer's instrumentation.
+# what it read) and for the CSV writer's round trip, with the sources of the harvest's libraries
+# built again under the fuzzer's instrumentation.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(WARNING "fuzz_export_reader and fuzz_csv_round_trip need clang; skipped")
     return()
 endif()
-get_target_property(_harvest_core_sources harvest_core SOURCES)
-get_target_property(_harvest_core_dir harvest_core SOURCE_DIR)
-list(TRANSFORM _harvest_core_sources PREPEND ${_harvest_core_dir}/)
+set(_harvest_core_sources)
+foreach(_library harvest_table harvest_reader harvest_output harvest_core)
+    get_target_property(_sources ${_library} SOURCES)
+    get_target_property(_dir ${_library} SOURCE_DIR)
+    list(TRANSFORM _sources PREPEND ${_dir}/)
+    list(APPEND _harvest_core_sources ${_sources})
+endforeach()
 foreach(_target export_reader csv_round_trip)
     add_executable(fuzz_${_target} ${CMAKE_CURRENT_SOURCE_DIR}/${_target}_fuzz.cpp
         ${_harvest_core_sources})

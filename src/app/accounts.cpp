@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "app/ewaybill_gui.h"
-#include "harvest/csv_writer.h"
 #include "harvest/date_chunks.h"
 #include "harvest/families.h"
-#include "harvest/run_summary.h"
+#include "harvest/output/csv_writer.h"
+#include "harvest/output/run_summary.h"
 #include "portal/page_answer.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"

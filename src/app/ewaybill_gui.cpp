@@ -12,7 +12,7 @@
 #include "app/driver_search.h"
 #include "app/logging.h"
 #include "app/signal_close.h"
-#include "harvest/temporary_files.h"
+#include "harvest/output/temporary_files.h"
 #include "keyring/password_store.h"
 #include "platform/home_folder.h"
 #include "platform/private_files.h"

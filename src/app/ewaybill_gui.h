@@ -17,7 +17,7 @@
 #include "app/run_record.h"
 #include "harvest/harvest_progress.h"
 #include "harvest/harvest_store.h"
-#include "harvest/table_result.h"
+#include "harvest/table/table_result.h"
 #include "login/flow_lock.h"
 #include "login/password_panel.h"
 

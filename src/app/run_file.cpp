@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/account_folder.h"
-#include "harvest/date_text.h"
+#include "harvest/output/date_text.h"
 #include "platform/ascii_case.h"
 
 namespace app {

@@ -10,7 +10,7 @@
 #include "app/ewaybill_gui.h"
 #include "app/run_file.h"
 #include "app/run_record.h"
-#include "harvest/date_text.h"
+#include "harvest/output/date_text.h"
 #include "platform/environment.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/ewaybill_gui.h"
-#include "harvest/temporary_files.h"
+#include "harvest/output/temporary_files.h"
 #include "webdriver/browser.h"
 #include "webdriver/service.h"
 

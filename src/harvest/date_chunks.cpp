@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "harvest/date_text.h"
+#include "harvest/output/date_text.h"
 
 namespace harvest {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "harvest/csv_writer.h"
-#include "harvest/export_reader.h"
 #include "harvest/family_merge.h"
-#include "harvest/merging_csv_writer.h"
-#include "harvest/replacement_file.h"
-#include "harvest/workbook_writer.h"
+#include "harvest/output/csv_writer.h"
+#include "harvest/output/merging_csv_writer.h"
+#include "harvest/output/replacement_file.h"
+#include "harvest/output/workbook_writer.h"
+#include "harvest/reader/export_reader.h"
 #include "platform/ascii_case.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "harvest/alert_verdict.h"
 #include "harvest/download_wait.h"
 #include "harvest/export_page.h"
-#include "harvest/export_reader.h"
+#include "harvest/reader/export_reader.h"
 #include "platform/home_folder.h"
 #include "portal/page_answer.h"
 #include "portal/page_primitives.h"

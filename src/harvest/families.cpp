@@ -1,6 +1,6 @@
 #include "harvest/families.h"
 
-#include "harvest/white_space.h"
+#include "harvest/reader/white_space.h"
 #include "platform/ascii_case.h"
 
 namespace harvest {

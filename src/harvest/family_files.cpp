@@ -1,7 +1,7 @@
 #include "harvest/family_files.h"
 
-#include "harvest/csv_writer.h"
-#include "harvest/workbook_writer.h"
+#include "harvest/output/csv_writer.h"
+#include "harvest/output/workbook_writer.h"
 
 namespace harvest {
 

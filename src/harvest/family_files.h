@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harvest/harvest_store.h"
-#include "harvest/workbook_sheet.h"
+#include "harvest/output/workbook_sheet.h"
 
 namespace harvest {
 

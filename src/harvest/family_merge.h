@@ -1,8 +1,8 @@
 #pragma once
 
-#include "harvest/row_view.h"
-#include "harvest/table_result.h"
-#include "harvest/table_rows.h"
+#include "harvest/table/row_view.h"
+#include "harvest/table/table_result.h"
+#include "harvest/table/table_rows.h"
 
 namespace harvest {
 

@@ -7,9 +7,9 @@
 
 #include "app/ewaybill_gui.h"
 #include "harvest/chunk_failures.h"
-#include "harvest/csv_writer.h"
 #include "harvest/family_files.h"
-#include "harvest/workbook_writer.h"
+#include "harvest/output/csv_writer.h"
+#include "harvest/output/workbook_writer.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "harvest/date_chunks.h"
-#include "harvest/joined_rows.h"
-#include "harvest/row_view.h"
-#include "harvest/table_result.h"
-#include "harvest/table_rows.h"
+#include "harvest/table/joined_rows.h"
+#include "harvest/table/row_view.h"
+#include "harvest/table/table_result.h"
+#include "harvest/table/table_rows.h"
 
 namespace harvest {
 

@@ -21,7 +21,7 @@
 
 #include "harvest/download_wait.h"
 #include "harvest/export_page.h"
-#include "harvest/export_reader.h"
+#include "harvest/reader/export_reader.h"
 #include "harvest/report_menus.h"
 #include "login/captcha_image.h"
 #include "login/login_page.h"

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "flow_fixture.h"
-#include "harvest/replacement_file.h"
-#include "harvest/replacing_file.h"
+#include "harvest/output/replacement_file.h"
+#include "harvest/output/replacing_file.h"
 
 namespace flowtest {
 namespace {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <fstream>
 
-#include "harvest/date_text.h"
 #include "harvest/export_page.h"
+#include "harvest/output/date_text.h"
 #include "harvest/report_menus.h"
 #include "login/login_page.h"
 #include "platform/ascii_case.h"

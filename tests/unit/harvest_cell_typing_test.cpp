@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "harvest/amount_text.h"
-#include "harvest/column_typing.h"
-#include "harvest/date_time_text.h"
+#include "harvest/output/amount_text.h"
+#include "harvest/output/column_typing.h"
+#include "harvest/output/date_time_text.h"
 
 namespace harvest {
 namespace {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "harvest/date_chunks.h"
-#include "harvest/date_text.h"
+#include "harvest/output/date_text.h"
 
 namespace harvest {
 namespace {

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "harvest/html_tokenizer.h"
+#include "harvest/reader/html_tokenizer.h"
 
 namespace harvest {
 namespace {

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "harvest/csv_writer.h"
 #include "harvest/families.h"
 #include "harvest/family_merge.h"
 #include "harvest/harvest_progress.h"
 #include "harvest/harvest_store.h"
-#include "harvest/merging_csv_writer.h"
+#include "harvest/output/csv_writer.h"
+#include "harvest/output/merging_csv_writer.h"
 #include "harvest_scratch_folder.h"
 #include "harvest_table_text.h"
 

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "harvest/export_reader.h"
-#include "harvest/html_tokenizer.h"
-#include "harvest/utf8_text.h"
+#include "harvest/reader/export_reader.h"
+#include "harvest/reader/html_tokenizer.h"
+#include "harvest/reader/utf8_text.h"
 #include "harvest_table_text.h"
 
 namespace harvest {

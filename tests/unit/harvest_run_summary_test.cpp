@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harvest/run_summary.h"
+#include "harvest/output/run_summary.h"
 #include "harvest_scratch_folder.h"
 
 namespace harvest {

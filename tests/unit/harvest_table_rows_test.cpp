@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "harvest/table_rows.h"
+#include "harvest/table/table_rows.h"
 #include "harvest_table_text.h"
 
 namespace harvest {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "harvest/row_view.h"
-#include "harvest/table_rows.h"
+#include "harvest/table/row_view.h"
+#include "harvest/table/table_rows.h"
 
 namespace harvest {
 

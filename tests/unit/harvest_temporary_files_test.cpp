@@ -7,9 +7,9 @@
 #include <regex>
 #include <stdexcept>
 
-#include "harvest/replacement_file.h"
-#include "harvest/replacing_file.h"
-#include "harvest/temporary_files.h"
+#include "harvest/output/replacement_file.h"
+#include "harvest/output/replacing_file.h"
+#include "harvest/output/temporary_files.h"
 #include "harvest_scratch_folder.h"
 
 namespace harvest {

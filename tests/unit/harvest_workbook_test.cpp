@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "harvest/sheet_text.h"
-#include "harvest/workbook_writer.h"
+#include "harvest/output/sheet_text.h"
+#include "harvest/output/workbook_writer.h"
 #include "harvest_scratch_folder.h"
 
 namespace harvest {

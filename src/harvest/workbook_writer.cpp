@@ -1,9 +1,0 @@
-#include "harvest/workbook_writer.h"
-
-namespace harvest {
-
-std::string workbook_file_name(const std::string& direction) {
-    return "ewaybill_" + direction + ".xlsx";
-}
-
-}  // namespace harvest
