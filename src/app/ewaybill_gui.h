@@ -234,7 +234,7 @@ class EWaybillGUI {
 
   private:
     // Where the harvest stands: fetching chunks (an end now leaves partial files), saving
-    // its CSV files, or done with them.
+    // its CSV files (an end waits for them), or done with them.
     enum class HarvestPhase { none, fetching, saving, saved };
 
     // Each family's chunks in turn on its report page; false once the harvest must stop.

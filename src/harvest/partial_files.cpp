@@ -23,11 +23,11 @@ std::string chunk_list(const std::vector<harvest::DateChunk>& chunks) {
 }  // namespace
 
 void EWaybillGUI::keep_unfinished_rows() {
-    if (harvest_phase_ != HarvestPhase::fetching) {
+    if (harvest_phase_ != HarvestPhase::fetching && harvest_phase_ != HarvestPhase::saving) {
         return;
     }
     // The worker stops taking chunks once the quit flag is set; the lock waits out a chunk
-    // being stored or the CSV files being written.
+    // being stored or the CSV files being written, which then stand complete.
     std::lock_guard lock(harvest_mutex_);
     if (harvest_phase_ != HarvestPhase::fetching) {
         return;

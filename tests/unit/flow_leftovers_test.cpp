@@ -1,12 +1,21 @@
 // Files the program writes must not outlive a run that ends part-way: a close while a file is
 // written leaves no part of it, and a run that was killed has its leftovers removed next time.
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "flow_fixture.h"
 #include "harvest/output/replacement_file.h"
@@ -53,6 +62,58 @@ TEST_F(Leftovers, CloseWhileFilesAreWrittenLeavesNoPartOfThem) {
     EXPECT_THROW(workbook.commit(), std::runtime_error);
     EXPECT_EQ(data_files(), (std::set<std::string>{"ewaybill_outward.csv", "login3.txt"}));
     EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.csv"), "complete, from an earlier run");
+}
+
+// Runs a reaction on the thread that logs a record. No lock of its own: a record that another
+// thread logs meanwhile is never held up by the reaction.
+class RecordReaction final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+  public:
+    explicit RecordReaction(std::function<void(const std::string&)> react)
+        : react_(std::move(react)) {}
+
+  protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        react_(std::string(msg.payload.data(), msg.payload.size()));
+    }
+    void flush_() override {}
+
+  private:
+    std::function<void(const std::string&)> react_;
+};
+
+// The window closes after the first family's CSV file and before the second's: the close
+// waits for both, which then stand complete, instead of ending the process on the second.
+TEST_F(Leftovers, CloseWhileTheCsvFilesAreWrittenWaitsForThem) {
+    start("all,user,secret,01/04/2024,05/04/2024");
+    hold_session("mainmenu");
+    std::promise<void> first_file_saved;
+    std::atomic<bool> closed = false;
+    bool closed_before_the_second_file = false;
+    auto reaction = std::make_shared<RecordReaction>([&](const std::string& record) {
+        if (!record.starts_with("outward report saved")) {
+            return;
+        }
+        first_file_saved.set_value();
+        // Time for a close that does not wait to end the process.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (!closed && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        closed_before_the_second_file = closed;
+    });
+    spdlog::default_logger()->sinks().push_back(reaction);
+    auto worker = std::async(std::launch::async, [this] { gui_->run_report_download(); });
+    first_file_saved.get_future().wait();
+    gui_->close_window();
+    closed = true;
+    worker.get();
+    std::erase(spdlog::default_logger()->sinks(), reaction);
+
+    EXPECT_FALSE(closed_before_the_second_file);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_EQ(read_file(data_folder() / "ewaybill_inward.csv"),
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, april_chunks("inward", 5))));
+    EXPECT_FALSE(fs::exists(data_folder() / "ewaybill_inward.partial.csv"));
 }
 
 // A run killed while writing left its temporary files; the next run takes them away.
