@@ -7,15 +7,19 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "harvest/family_merge.h"
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/merging_csv_writer.h"
 #include "harvest/output/replacement_file.h"
+#include "harvest/output/temporary_files.h"
 #include "harvest/output/workbook_writer.h"
 #include "harvest/reader/export_reader.h"
 #include "platform/ascii_case.h"
+#include "platform/process_exit.h"
+#include "platform/termination_signals.h"
 
 namespace {
 
@@ -118,6 +122,21 @@ int write_workbook(const char* target, const std::vector<const char*>& inputs) {
     return 0;
 }
 
+// Ctrl+C, or the end of the terminal, while a file is written: the tool ends at once and
+// takes the temporary file with it, so the old OUT stays and nothing half-written is left.
+void end_cleanly_on_signal(platform::TerminationSignals& signals) {
+    std::thread([&signals] {
+        const int signal = signals.wait();
+        if (signal == 0) {
+            return;
+        }
+        harvest::remove_temporary_files_being_written();
+        std::cerr << "ewaybill-export2csv: stopped by " << platform::signal_name(signal)
+                  << "; nothing written\n";
+        platform::exit_immediately(128 + signal);
+    }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,5 +148,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<const char*> inputs(argv + 2, argv + argc);
+    platform::TerminationSignals signals;
+    end_cleanly_on_signal(signals);
     return names_workbook(argv[1]) ? write_workbook(argv[1], inputs) : write_csv(argv[1], inputs);
 }

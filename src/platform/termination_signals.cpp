@@ -1,6 +1,7 @@
 #include "platform/termination_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,6 +61,23 @@ std::vector<int> TerminationSignals::take() {
         signals.insert(signals.end(), buffer, buffer + got);
     }
     return signals;
+}
+
+int TerminationSignals::wait() {
+    pollfd watch{.fd = read_end_, .events = POLLIN, .revents = 0};
+    while (true) {
+        const int ready = ::poll(&watch, 1, -1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || (watch.revents & POLLIN) == 0) {
+            return 0;
+        }
+        unsigned char number = 0;
+        if (::read(read_end_, &number, 1) == 1) {
+            return number;
+        }
+    }
 }
 
 std::string signal_name(int signal) {

@@ -21,6 +21,8 @@ class TerminationSignals {
     int fd() const { return read_end_; }
     // The signals caught and not yet taken, oldest first; never blocks.
     std::vector<int> take();
+    // Blocks until a signal comes and returns it; 0 once the object is going away.
+    int wait();
 
   private:
     int read_end_ = -1;

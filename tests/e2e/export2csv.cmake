@@ -27,6 +27,10 @@ add_test(NAME export2csv_keeps_old_file_when_an_input_fails
         -DEXPECT_STATUS=1
         -DEXPECT_ERROR=exports
         -P ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/check.cmake)
+# A signal while it writes leaves no temporary file and the old OUT.
+add_test(NAME export2csv_signal_leaves_no_temporary_file
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/interrupted.sh
+        $<TARGET_FILE:ewaybill-export2csv> ${CMAKE_CURRENT_BINARY_DIR}/export2csv_signal)
 # Exports with a header row or nothing at all write nothing and succeed.
 add_test(NAME export2csv_writes_nothing_without_data_rows
     COMMAND ${CMAKE_COMMAND}
@@ -39,7 +43,7 @@ add_test(NAME export2csv_writes_nothing_without_data_rows
         -P ${CMAKE_CURRENT_SOURCE_DIR}/export2csv/check.cmake)
 set_tests_properties(export2csv_merges_exports export2csv_refuses_missing_file
     export2csv_keeps_old_file_when_an_input_fails export2csv_writes_nothing_without_data_rows
-    PROPERTIES LABELS e2e)
+    export2csv_signal_leaves_no_temporary_file PROPERTIES LABELS e2e)
 
 # The .xlsx form, read back with Debian's openpyxl: types, values, formats, a cell over Excel's
 # limit, a missing folder.

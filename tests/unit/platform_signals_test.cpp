@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <csignal>
+#include <future>
 #include <vector>
 
 #include "platform/termination_signals.h"
@@ -37,6 +38,17 @@ TEST(TerminationSignals, EachSignalReachesThePipeAndTheEarlierHandlersComeBack) 
         EXPECT_EQ(earlier_calls, 1);
         std::signal(caught, SIG_DFL);
     }
+}
+
+// A thread that waits for the signal gets each one in turn, raised from elsewhere.
+TEST(TerminationSignals, WaitReturnsEachSignalInTurn) {
+    platform::TerminationSignals signals;
+    auto waited = std::async(std::launch::async, [&signals] {
+        return std::vector<int>{signals.wait(), signals.wait()};
+    });
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_EQ(waited.get(), (std::vector<int>{SIGHUP, SIGTERM}));
 }
 
 }  // namespace
