@@ -47,6 +47,9 @@ Service::~Service() {
         registry().erase(this);
     }
     stop();
+}
+
+void Service::remove_output_file() {
     std::error_code ignored;
     if (!output_file_.empty()) {
         std::filesystem::remove(output_file_, ignored);
@@ -68,10 +71,7 @@ void Service::start(std::chrono::milliseconds limit) {
         return;
     }
     port_ = platform::free_loopback_port();
-    std::error_code ignored;
-    if (!output_file_.empty()) {
-        std::filesystem::remove(output_file_, ignored);
-    }
+    remove_output_file();
     output_file_ =
         std::filesystem::temp_directory_path() /
         ("chromedriver-" + std::to_string(::getpid()) + "-" + std::to_string(port_) + ".log");
@@ -102,6 +102,13 @@ void Service::start(std::chrono::milliseconds limit) {
 
 void Service::stop(std::chrono::milliseconds polite_limit) {
     std::lock_guard lock(mutex_);
+    end_process(polite_limit);
+    // Read only while it starts; removed here too, since the program may then end at once,
+    // without the destructor.
+    remove_output_file();
+}
+
+void Service::end_process(std::chrono::milliseconds polite_limit) {
     if (!process_.running()) {
         return;
     }

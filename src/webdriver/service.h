@@ -21,8 +21,9 @@ class Service {
     // Starts the process and polls GET /status until it is ready; throws Error
     // (with the tail of the driver's output) when it died or never answered.
     void start(std::chrono::milliseconds limit = std::chrono::seconds(20));
-    // GET /shutdown, then terminate, then kill, waiting for each. Safe to call twice.
-    // A driver busy with a long command answers late: give it a short polite_limit.
+    // GET /shutdown, then terminate, then kill, waiting for each; then its output file goes.
+    // Safe to call twice. A driver busy with a long command answers late: give it a short
+    // polite_limit.
     void stop(std::chrono::milliseconds polite_limit = std::chrono::seconds(5));
     bool running();
     std::string url() const;  // http://127.0.0.1:PORT
@@ -38,6 +39,8 @@ class Service {
     std::mutex mutex_;
     platform::ChildProcess process_;
     std::string output_tail() const;
+    void end_process(std::chrono::milliseconds polite_limit);
+    void remove_output_file();
 };
 
 }  // namespace webdriver

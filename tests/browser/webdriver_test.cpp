@@ -390,10 +390,20 @@ TEST(BrowserService, StopAllStartedEndsEveryRunningService) {
     EXPECT_TRUE(second.running());
     second.stop();
     second.start();
+    // Each driver's output file, which nothing may leave behind in the temporary folder.
+    const auto output_of = [](const Service& service) {
+        return std::filesystem::temp_directory_path() /
+               ("chromedriver-" + std::to_string(::getpid()) + "-" +
+                std::to_string(service.port()) + ".log");
+    };
+    EXPECT_TRUE(std::filesystem::exists(output_of(first)));
+    EXPECT_TRUE(std::filesystem::exists(output_of(second)));
     Service::stop_all_started();
     EXPECT_FALSE(first.running());
     EXPECT_FALSE(second.running());
     EXPECT_FALSE(never_started.running());
+    EXPECT_FALSE(std::filesystem::exists(output_of(first)));
+    EXPECT_FALSE(std::filesystem::exists(output_of(second)));
 }
 
 }  // namespace
