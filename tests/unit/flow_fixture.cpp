@@ -121,7 +121,7 @@ void FlowFixture::TearDown() {
     run_posts();
     // A page that the session could not open would make a run pass on a login the portal
     // refuses.
-    EXPECT_EQ(portal_->refused_addresses, refused_addresses)
+    EXPECT_EQ(portal_->refused_addresses, Lines{})
         << "pages the portal answered with its login page";
     gui_.reset();
     log_.reset();

@@ -130,8 +130,6 @@ class FlowFixture : public testing::Test {
     std::filesystem::path downloads() const { return home_ / "Downloads"; }
 
     std::unique_ptr<ScriptedPortal> portal_;
-    // The navigations that a case expects the portal to answer with its login page.
-    Lines refused_addresses;
     std::shared_ptr<RecordingPauser> pauser_;
     std::shared_ptr<ScriptedLauncher> launcher_;
     std::shared_ptr<MemoryKeyring> keyring_;
