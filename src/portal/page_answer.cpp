@@ -115,6 +115,17 @@ bool PageAnswer::alert_open() {
     }
 }
 
+bool PageAnswer::alert_opened_under(const std::exception& error) {
+    if (dynamic_cast<const webdriver::Error*>(&error) == nullptr) {
+        return false;
+    }
+    try {
+        return alert_open();
+    } catch (const std::exception&) {
+        return false;  // the look's own error is the one to report
+    }
+}
+
 bool PageAnswer::is_stale(const webdriver::ElementRef& element) {
     try {
         driver_.is_enabled(element);
@@ -154,6 +165,12 @@ void PageAnswer::settle(double seconds, const std::string& what,
                                      // A browser that has gone answers nothing: the step
                                      // after the wait reports it, as after a fixed pause.
                                      if (is_unreachable_browser(error.what())) {
+                                         return true;
+                                     }
+                                     // An alert that opens during a look can spoil the
+                                     // driver's answer to it (ChromeDriver answers null):
+                                     // the alert is the page's answer.
+                                     if (alert_opened_under(error)) {
                                          return true;
                                      }
                                      throw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ class PageAnswer {
 
   private:
     bool alert_open();
+    // True when a driver error came with an alert now open: the alert cut into the command.
+    bool alert_opened_under(const std::exception& error);
     bool is_stale(const webdriver::ElementRef& element);
 
     webdriver::Browser& driver_;

@@ -110,6 +110,23 @@ INSTANTIATE_TEST_SUITE_P(
                .answer = harvest::TableResult::Kind::no_record,
                .at_least = seconds(6),
                .below = seconds(7)},
+        GoCase{.name = "alert_that_interrupts_a_look_at_the_page_answers_go",
+               .arrange =
+                   [](FlowFixture& f) {
+                       f.portal_->update_panel = true;
+                       f.portal_->go_delay = seconds(6);
+                       // A second into the wait, the page's alert cuts into the stale check.
+                       ScriptedBrowser& browser = f.session_browser();
+                       browser.later(seconds(1), [&browser] {
+                           browser.alerts_opening_under["is_enabled"] = "No Record Found";
+                       });
+                   },
+               .records = {"[WARNING] - Alert detected after clicking Go (attempt 1): No Record "
+                           "Found",
+                           "[INFO] - No records found alert. Aborting extraction for this period."},
+               .answer = harvest::TableResult::Kind::no_record,
+               .at_least = seconds(1),
+               .below = seconds(2)},
         GoCase{.name = "no_record_in_the_page_ends_the_chunk",
                .arrange =
                    [](FlowFixture& f) {

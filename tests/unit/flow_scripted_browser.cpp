@@ -182,6 +182,13 @@ void ScriptedBrowser::meet_open_alert(const char* command) {
         throw webdriver::UnexpectedAlertOpen("unexpected alert open",
                                              "unexpected alert open: {Alert text : " + text + "}");
     }
+    if (const auto opening = alerts_opening_under.find(command);
+        opening != alerts_opening_under.end()) {
+        open_alert(opening->second);
+        alerts_opening_under.erase(opening);
+        throw webdriver::Error("unknown error",
+                               std::string(command) + ": unexpected answer from the driver: null");
+    }
 }
 
 ScriptedBrowser::Placed& ScriptedBrowser::placed(const webdriver::ElementRef& element) {

@@ -70,6 +70,9 @@ class ScriptedBrowser final : public webdriver::Browser {
     // Commands ("current_url", "find", "click", ...) that fail with this text, as on a page
     // whose scripts broke the driver's answer.
     std::map<std::string, std::string> failing_commands;
+    // Commands during which the page opens an alert with this text, once each: the command
+    // then gets a null answer, as ChromeDriver gives one that an opening alert interrupts.
+    std::map<std::string, std::string> alerts_opening_under;
 
     // What the program did, one line each: "navigate URL", "click NAME", "type NAME TEXT",
     // "clear NAME", "date NAME TEXT", "fill NAME TEXT", "accept alert", "window X Y W H",
