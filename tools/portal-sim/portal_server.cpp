@@ -552,6 +552,12 @@ void PortalServer::report_post(const httplib::Request& req, httplib::Response& r
     }
     record["alert"] = view.alert;
     event(record);
+    const int go_count = ++gos_;
+    if (std::find(scenario_.end_session_after_go.begin(), scenario_.end_session_after_go.end(),
+                  go_count) != scenario_.end_session_after_go.end()) {
+        session_for(req, res).stage = Stage::anonymous;
+        event({{"event", "session_ended"}, {"go", go_count}});
+    }
     if (async) {
         res.set_header("Cache-Control", "no-cache, no-store");
         res.set_content(async_go_answer(view), "application/json; charset=utf-8");

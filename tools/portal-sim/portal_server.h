@@ -89,6 +89,7 @@ class PortalServer {
     std::set<std::string> users_otp_rejected_;
     std::map<std::string, int> range_alerts_given_;
     std::map<std::string, int> export_failures_given_;
+    int gos_ = 0;  // Go requests answered, for end_session_after_go
     nlohmann::json requests_ = nlohmann::json::array();
     nlohmann::json events_ = nlohmann::json::array();
 

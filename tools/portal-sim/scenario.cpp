@@ -235,6 +235,20 @@ std::vector<User> user_list(const nlohmann::json& list) {
     return users;
 }
 
+std::vector<int> go_counts(const nlohmann::json& list) {
+    if (!list.is_array()) {
+        throw std::invalid_argument("end_session_after_go must be a list of Go counts");
+    }
+    std::vector<int> counts;
+    for (const auto& item : list) {
+        if (!item.is_number_integer() || item.get<int>() < 1) {
+            throw std::invalid_argument("a Go count must be a whole number >= 1");
+        }
+        counts.push_back(item.get<int>());
+    }
+    return counts;
+}
+
 TwoFactor two_factor_from(const std::string& name) {
     if (name == "none") {
         return TwoFactor::none;
@@ -296,6 +310,8 @@ Scenario scenario_from_json(const nlohmann::json& doc, Scenario s) {
             s.update_panel = value.get<bool>();
         } else if (key == "export_delay_ms") {
             s.export_delay_ms = delay_value(value, key);
+        } else if (key == "end_session_after_go") {
+            s.end_session_after_go = go_counts(value);
         } else if (key == "users") {
             s.users = user_list(value);
         } else {

@@ -81,6 +81,9 @@ struct Scenario {
     std::vector<SlowGoRule> slow_go;
     bool update_panel = false;
     int export_delay_ms = 0;
+    // The session that made the n-th Go (counted over the whole server, from 1) ends right
+    // after that Go is answered, as the portal ends sessions on its own.
+    std::vector<int> end_session_after_go;
     // When not empty, the accepted logins instead of username, password and seed.
     std::vector<User> users;
 
