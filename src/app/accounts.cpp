@@ -30,7 +30,7 @@ void EWaybillGUI::begin_account(std::size_t index) {
     keyring_refused_ = false;
     password_refusals_ = 0;
     second_pass_done_ = false;
-    account_workbook_failed_ = false;
+    workbook_failed_ = false;
     if (several_accounts()) {
         spdlog::info("Account {} of {}: {}", index + 1, accounts.size(), username);
         std::error_code error;
@@ -43,7 +43,7 @@ void EWaybillGUI::begin_account(std::size_t index) {
 void EWaybillGUI::record_account_outcome(bool skipped) {
     app::AccountOutcome outcome;
     outcome.username = username;
-    outcome.complete = !skipped && !account_workbook_failed_;
+    outcome.complete = !skipped && !workbook_failed_;
     std::lock_guard lock(harvest_mutex_);
     // An account skipped before its harvest has every chunk of its families to fetch.
     if (harvest_store_.families().empty()) {
@@ -80,6 +80,7 @@ void EWaybillGUI::skip_account(const std::string& reason) {
         return;
     }
     spdlog::error("Account {} skipped: {}", username, reason);
+    relogin_pending_ = false;
     if (harvest_phase_ == HarvestPhase::fetching) {
         keep_unfinished_rows();
     }
@@ -101,31 +102,37 @@ void EWaybillGUI::next_account(bool skipped) {
         std::lock_guard lock(harvest_mutex_);
         harvest_store_ = harvest::HarvestStore();
     }
+    if (!end_portal_session()) {
+        return;
+    }
+    if (account_index + 1 < accounts.size()) {
+        begin_account(account_index + 1);
+        restart_account_login();
+        return;
+    }
+    end_of_run();
+}
+
+bool EWaybillGUI::end_portal_session() {
     try {
-        // The account's portal session ends; the browser stays open for the next one.
+        // The browser stays open for the next account.
         const auto driver = require_session();
         portal::accept_open_alert(*driver);
         driver->delete_all_cookies();
-        if (account_index + 1 < accounts.size()) {
-            begin_account(account_index + 1);
-            restart_account_login();
-            return;
-        }
     } catch (const std::exception& error) {
         spdlog::error("Could not end the portal session of {}: {}", username, error.what());
         if (portal::is_unreachable_browser(error.what())) {
-            spdlog::critical("Chrome unreachable. Closing application.");
-            browser_lost_ = true;
-            safe_after(0, [this] { close_window(); });
-            return;
-        }
-        if (account_index + 1 < accounts.size()) {
-            begin_account(account_index + 1);
-            restart_account_login();
-            return;
+            browser_is_lost();
+            return false;
         }
     }
-    end_of_run();
+    return true;
+}
+
+void EWaybillGUI::browser_is_lost() {
+    spdlog::critical("Chrome unreachable. Closing application.");
+    browser_lost_ = true;
+    safe_after(0, [this] { close_window(); });
 }
 
 void EWaybillGUI::restart_account_login() {

@@ -90,6 +90,10 @@ class EWaybillGUI {
     // the browser shows its own error page, a second line saying the portal could not be reached
     // (src/portal/stop_with_status.cpp). `shown`: the text is on the window already.
     void stop_with_status(const std::string& text, bool shown = false);
+    // A step that cannot go on: stop_with_status, the page saved for diagnosis under
+    // `diagnosis_step` (when given), and with several accounts the account skipped for `reason`.
+    void skip_or_stop(const std::string& status, const std::string& reason,
+                      const char* diagnosis_step = nullptr);
     void updateProgressBar(int value);
     void close_window();
     // GUI thread: the status line's new text; the line widens (rightwards, inside the
@@ -120,12 +124,15 @@ class EWaybillGUI {
     // --- OTP and two-factor pages (src/login/otp.cpp, otp_panel.cpp, two_factor.cpp) ---
     void show_otp_ui();
     void submit_otp_code(const std::string& otp_text);
+    // The portal did not take the OTP: this account's login, or the whole run, again.
+    void otp_refused(webdriver::Browser& driver);
     void clear_otp_ui();
     void handle_mandatory_2fa();
     // A logged-in page, after a login or at start-up: progress 60, out of a reports page, harvest.
     void enter_harvest_from(webdriver::Browser& driver, const std::string& lowered_address);
 
     // --- harvest (src/harvest/run_report_download.cpp, navigate.cpp, extract.cpp) ---
+    // A new harvest, or the one that waited for a new login, from where it was.
     void run_report_download();
     void navigate_to_page(const std::string& direction);
     harvest::TableResult extract_table_data(const std::string& start_dt, const std::string& end_dt);
@@ -152,6 +159,8 @@ class EWaybillGUI {
     void skip_account(const std::string& reason);
     // Worker: the account's own login again, in the same browser.
     void restart_account_login();
+    // Worker: ChromeDriver can no longer be reached; the program ends.
+    void browser_is_lost();
 
     // --- password from the keyring (src/login/password.cpp) ---
     // Worker: true when `password` holds one; otherwise the password panel has been posted.
@@ -237,12 +246,23 @@ class EWaybillGUI {
     // its CSV files (an end waits for them), or done with them.
     enum class HarvestPhase { none, fetching, saving, saved };
 
-    // Each family's chunks in turn on its report page; false once the harvest must stop.
-    bool fetch_family_chunks(std::size_t family, const std::vector<std::size_t>& chunks,
-                             harvest::HarvestProgress& progress);
+    // The run's families and date chunks, every chunk still to be fetched.
+    bool start_new_harvest();
+    // Fetches every chunk still to be fetched, then writes the files; the harvest's boundary.
+    void harvest_pending_chunks();
+    // The family's chunks still to be fetched, on its report page; false once the harvest
+    // must stop.
+    bool fetch_family_chunks(std::size_t family);
+    bool fetch_one_chunk(harvest::ChunkPlace place);
+    // The portal ended the session: a new login, after which the harvest goes on.
+    void wait_for_new_login();
+    // Whatever stops a harvest ends it here: partial files, then skip_or_stop.
+    void end_failed_harvest(const std::string& reason);
     // Writes the files of the fetched rows and shows how the harvest ended.
     void finish_harvest();
-    void show_harvest_end(bool workbook_failed);
+    void write_family_csv_files();
+    void write_family_workbooks();
+    void show_harvest_end();
     bool harvest_stopped() const { return is_quit || browser_lost_; }
 
     // The harvest's rows: written by flow threads and read at shutdown by the GUI thread,
@@ -251,9 +271,14 @@ class EWaybillGUI {
     mutable std::mutex harvest_mutex_;
     harvest::HarvestStore harvest_store_;
     std::atomic<HarvestPhase> harvest_phase_{HarvestPhase::none};
-    // The harvest ended by an exception whose page its own step has saved: the step that
-    // catches it saves no second copy.
-    std::atomic<bool> harvest_threw_{false};
+    // Flow threads only: the chunks of the harvest's current pass (for the bar), the times
+    // the portal ended the session, whether a workbook failed, the step the harvest is at.
+    std::size_t pass_chunks_ = 0;
+    int session_ends_ = 0;
+    bool workbook_failed_ = false;
+    std::string harvest_step_text_;
+    // The harvest waits for a new login; read by the GUI thread for the status's last line.
+    std::atomic<bool> relogin_pending_{false};
     // Set with the shutdown that an unreachable browser posts.
     std::atomic<bool> browser_lost_{false};
     std::atomic<bool> retry_running_{false};
@@ -267,12 +292,13 @@ class EWaybillGUI {
     bool keyring_warned_ = false;   // one WARNING a run for a keyring out of reach
     int password_refusals_ = 0;
     bool second_pass_done_ = false;
-    bool account_workbook_failed_ = false;
     std::vector<app::AccountOutcome> account_outcomes_;
     std::atomic<bool> run_ended_{false};  // the last account has ended
     void apply_account_fields(const app::RunRecord& record);
     void record_account_outcome(bool skipped);
     void next_account(bool skipped);
+    // The account's portal session ends; false when the browser is lost.
+    bool end_portal_session();
     void end_of_run();
     // "Account 2 of 5: {username}" while several accounts run; empty otherwise.
     std::string account_title() const;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/ewaybill_gui.h"
+#include "harvest/session_ended.h"
 
 // Every caller passes 0: the callable runs as soon as the event loop is free.
 void EWaybillGUI::safe_after(int /*delay_ms*/, std::function<void()> fn) {
@@ -44,6 +45,10 @@ void EWaybillGUI::updateStatus(const std::string& step_text) {
     // With several accounts the status names the account above the step.
     const std::string title = account_title();
     std::string text = title.empty() ? step_text : title + "\n" + step_text;
+    // Until the new login, every step says why the person logs in again.
+    if (relogin_pending_) {
+        text += std::string("\n") + harvest::session_ended_notice;
+    }
     safe_after(0, [this, text = std::move(text)] {
         show_status_text(text);
         if (options_.on_status) {

@@ -26,6 +26,7 @@ class ChunkFailures {
 };
 
 inline constexpr const char* completed_status = "Download Completed Successfully!";
+inline constexpr const char* harvest_stopped_status = "Download stopped with errors. See the log.";
 inline constexpr const char* workbook_failed_status =
     "Download finished with errors: the Excel workbook could not be written. See the log.";
 

@@ -12,6 +12,7 @@
 #include "harvest/download_wait.h"
 #include "harvest/export_page.h"
 #include "harvest/reader/export_reader.h"
+#include "harvest/session_ended.h"
 #include "platform/home_folder.h"
 #include "portal/page_answer.h"
 #include "portal/page_primitives.h"
@@ -41,6 +42,21 @@ void clear_old_exports(const fs::path& data_folder) {
     }
 }
 
+// Whether the page is the portal's login page; a page that cannot be read is not, and an open
+// alert is the step's own answer, left for the step to read.
+bool shows_login_page(webdriver::Browser& driver) {
+    try {
+        driver.alert_text();
+        return false;
+    } catch (const std::exception&) {
+    }
+    try {
+        return portal::is_login_page(driver);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // Clicks the export button and answers the file it produced.
 fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
                              const harvest::DownloadFolders& folders) {
@@ -53,6 +69,11 @@ fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
     // Files already in ~/Downloads belong to the user, not to this click.
     std::vector<harvest::FileStamp> before = harvest::look_into(folders.downloads).exports;
     driver.click(button);
+    // A session the portal has ended answers Export with its login page, not a file. A browser
+    // that cannot say meets the download wait, which has its own answer for it.
+    if (shows_login_page(driver)) {
+        throw harvest::SessionEnded{};
+    }
     spdlog::info("Clicked 'Export to Excel' button. Waiting for download...");
     return harvest::wait_for_download(folders, std::move(before), pauser.clock(),
                                       std::chrono::seconds(30), pauser.poll_interval());
@@ -70,7 +91,8 @@ portal::PageAnswer click_go(webdriver::Browser& driver, portal::Pauser& pauser,
         }
         const portal::PageState state = portal::read_page_state(
             driver, harvest::from_date_xpath, harvest::to_date_xpath, harvest::answered_go_xpath());
-        return state.ready && state.from == start_dt && state.to == end_dt && state.result;
+        return (state.ready && state.from == start_dt && state.to == end_dt && state.result) ||
+               (state.ready && portal::is_login_page(driver));
     });
     return answer;
 }
@@ -124,6 +146,8 @@ std::optional<TableResult> fetch_chunk(EWaybillGUI& app, webdriver::Browser& dri
         }
     } else if (portal::is_unreachable_browser(answer.error)) {
         throw BrowserLost{};
+    } else if (portal::is_login_page(driver)) {
+        throw harvest::SessionEnded{};
     } else if (shows_no_record(driver)) {
         spdlog::info("No records found on the page. Aborting extraction for this period.");
         return TableResult::no_record();
@@ -144,6 +168,9 @@ void after_failed_attempt(EWaybillGUI& app, webdriver::Browser* driver, int n,
     spdlog::error("Error extracting table details (attempt {}): {}", n, error.what());
     if (portal::is_unreachable_browser(error.what())) {
         throw BrowserLost{};
+    }
+    if (driver != nullptr && shows_login_page(*driver)) {
+        throw harvest::SessionEnded{};
     }
     if (driver != nullptr) {
         const portal::AlertAnswer alert = portal::accept_open_alert(*driver);
@@ -183,10 +210,7 @@ TableResult EWaybillGUI::extract_table_data(const std::string& start_dt,
             }
         }
     } catch (const BrowserLost&) {
-        // One answer for a lost browser wherever the chunk met it: the program ends.
-        spdlog::critical("Chrome unreachable. Closing application.");
-        browser_lost_ = true;
-        safe_after(0, [this] { close_window(); });
+        browser_is_lost();
         return TableResult::no_record();
     }
     // Every attempt failed or had its date range refused.

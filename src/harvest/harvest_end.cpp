@@ -19,56 +19,59 @@ bool lacks_nothing(const harvest::HarvestStore& store, std::size_t family) {
 
 }  // namespace
 
-// A CSV file that cannot be written is left to the caller; a workbook only marks the end.
+// A CSV file that cannot be written ends the harvest; a workbook only marks the end.
 void EWaybillGUI::finish_harvest() {
-    {
-        std::lock_guard lock(harvest_mutex_);
-        harvest_phase_ = HarvestPhase::saving;
-        for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
-            if (!harvest_store_.has_rows(f)) {
-                continue;
-            }
-            const std::string& direction = harvest_store_.families()[f];
-            const auto path = data_dir() / harvest::csv_file_name(direction);
-            harvest::write_family_csv(harvest_store_, f, path);
-            spdlog::info("{} report saved: {}", direction, path.string());
-            // A complete file makes an older run's partial file stale.
-            const auto partial = data_dir() / harvest::partial_file_name(direction);
-            std::error_code ignored;
-            if (lacks_nothing(harvest_store_, f) && std::filesystem::remove(partial, ignored)) {
-                spdlog::info("Removed the partial file of an earlier run: {}", partial.string());
-            }
-        }
-        harvest_phase_ = HarvestPhase::saved;
-    }
-
-    // The workbooks come after every CSV file, so the rows are safe before the slower part.
-    // Once saved, the rows change no more and shutdown leaves them alone, so the workbooks
-    // are written without the lock: closing the window never waits for them.
-    bool workbook_failed = false;
-    {
-        for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
-            if (!harvest_store_.has_rows(f)) {
-                continue;
-            }
-            const std::string& direction = harvest_store_.families()[f];
-            const auto path = data_dir() / harvest::workbook_file_name(direction);
-            try {
-                for (const auto& cell : harvest::write_family_workbook(harvest_store_, f, path)) {
-                    spdlog::warn("Workbook {}: cell {} {}", path.string(), cell.reference(),
-                                 cell.reason);
-                }
-                spdlog::info("{} workbook saved: {}", direction, path.string());
-            } catch (const std::exception& error) {
-                spdlog::error("Could not write workbook {}: {}", path.string(), error.what());
-                workbook_failed = true;
-            }
-        }
-    }
-    show_harvest_end(workbook_failed);
+    write_family_csv_files();
+    write_family_workbooks();
+    show_harvest_end();
 }
 
-void EWaybillGUI::show_harvest_end(bool workbook_failed) {
+void EWaybillGUI::write_family_csv_files() {
+    std::lock_guard lock(harvest_mutex_);
+    harvest_phase_ = HarvestPhase::saving;
+    for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
+        if (!harvest_store_.has_rows(f)) {
+            continue;
+        }
+        const std::string& direction = harvest_store_.families()[f];
+        const auto path = data_dir() / harvest::csv_file_name(direction);
+        harvest::write_family_csv(harvest_store_, f, path);
+        spdlog::info("{} report saved: {}", direction, path.string());
+        // A complete file makes an older run's partial file stale.
+        const auto partial = data_dir() / harvest::partial_file_name(direction);
+        std::error_code ignored;
+        if (lacks_nothing(harvest_store_, f) && std::filesystem::remove(partial, ignored)) {
+            spdlog::info("Removed the partial file of an earlier run: {}", partial.string());
+        }
+    }
+    harvest_phase_ = HarvestPhase::saved;
+}
+
+// After every CSV file, so the rows are safe before the slower part. Once saved, the rows
+// change no more and shutdown leaves them alone, so the workbooks are written without the
+// lock: closing the window never waits for them.
+void EWaybillGUI::write_family_workbooks() {
+    workbook_failed_ = false;  // each workbook is written anew
+    for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
+        if (!harvest_store_.has_rows(f)) {
+            continue;
+        }
+        const std::string& direction = harvest_store_.families()[f];
+        const auto path = data_dir() / harvest::workbook_file_name(direction);
+        try {
+            for (const auto& cell : harvest::write_family_workbook(harvest_store_, f, path)) {
+                spdlog::warn("Workbook {}: cell {} {}", path.string(), cell.reference(),
+                             cell.reason);
+            }
+            spdlog::info("{} workbook saved: {}", direction, path.string());
+        } catch (const std::exception& error) {
+            spdlog::error("Could not write workbook {}: {}", path.string(), error.what());
+            workbook_failed_ = true;
+        }
+    }
+}
+
+void EWaybillGUI::show_harvest_end() {
     harvest::ChunkFailures failures;
     {
         std::lock_guard lock(harvest_mutex_);
@@ -88,7 +91,6 @@ void EWaybillGUI::show_harvest_end(bool workbook_failed) {
             return;
         }
         updateProgressBar(100);
-        account_workbook_failed_ = workbook_failed;
         finish_account();
         return;
     }
@@ -99,7 +101,7 @@ void EWaybillGUI::show_harvest_end(bool workbook_failed) {
         retry_running_ = false;
         updateStatusAndRaise(failures.final_status());
         safe_after(0, [this] { show_retry_ui(); });
-    } else if (workbook_failed) {
+    } else if (workbook_failed_) {
         updateStatusAndRaise(harvest::workbook_failed_status);
     } else {
         updateStatus(harvest::completed_status);

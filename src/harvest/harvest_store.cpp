@@ -43,6 +43,37 @@ std::vector<ChunkPlace> HarvestStore::failed() const {
     return places;
 }
 
+std::vector<std::size_t> HarvestStore::pending(std::size_t family) const {
+    std::vector<std::size_t> chunks;
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        if (at({family, c}).state == State::waiting) {
+            chunks.push_back(c);
+        }
+    }
+    return chunks;
+}
+
+std::size_t HarvestStore::pending_count() const {
+    std::size_t count = 0;
+    for (std::size_t f = 0; f < answers_.size(); ++f) {
+        count += pending(f).size();
+    }
+    return count;
+}
+
+std::size_t HarvestStore::reset_failed() {
+    std::size_t count = 0;
+    for (auto& family : answers_) {
+        for (Answer& answer : family) {
+            if (answer.state == State::failed) {
+                answer = Answer{};
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
 std::vector<DateChunk> HarvestStore::lacking(std::size_t family) const {
     std::vector<DateChunk> lacking;
     for (std::size_t c = 0; c < chunks_.size(); ++c) {

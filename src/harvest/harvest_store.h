@@ -37,6 +37,11 @@ class HarvestStore {
     State state(ChunkPlace place) const;
     // Every chunk that failed, families in order and chunks in date order.
     std::vector<ChunkPlace> failed() const;
+    // The family's chunks that are still to be fetched, in date order, and their number in all.
+    std::vector<std::size_t> pending(std::size_t family) const;
+    std::size_t pending_count() const;
+    // Every failed chunk is to be fetched again; answers how many.
+    std::size_t reset_failed();
     // The family's chunks that are not fetched: failed, or never reached.
     std::vector<DateChunk> lacking(std::size_t family) const;
 

@@ -4,6 +4,7 @@
 
 #include "app/ewaybill_gui.h"
 #include "harvest/report_menus.h"
+#include "harvest/session_ended.h"
 #include "portal/page_answer.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
@@ -17,6 +18,10 @@ void EWaybillGUI::navigate_to_page(const std::string& direction) {
         pauser().settle(2, portal::page_ready(*driver, "the main menu"));
     } catch (const std::exception& error) {
         spdlog::warn("Failed to navigate to mainmenu: {}", error.what());
+    }
+    // The portal shows its login page in place of the menu of a session it has ended.
+    if (portal::is_login_page(*driver)) {
+        throw harvest::SessionEnded{};
     }
     try {
         portal::find_and_click(*driver, pauser(), harvest::reports_menu_xpaths(), 5);

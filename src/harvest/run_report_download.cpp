@@ -2,99 +2,166 @@
 
 #include <exception>
 #include <mutex>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "app/ewaybill_gui.h"
+#include "harvest/chunk_failures.h"
 #include "harvest/date_chunks.h"
 #include "harvest/families.h"
 #include "harvest/harvest_progress.h"
+#include "harvest/session_ended.h"
 #include "platform/ascii_case.h"
 
-// Failures to open a report page or to write a CSV file are left to the caller.
 void EWaybillGUI::run_report_download() {
     updateStatus("Preparing report extraction...");
+    // A harvest that waited for a new login goes on where it was.
+    if (!relogin_pending_.exchange(false) && !start_new_harvest()) {
+        return;
+    }
+    harvest_pending_chunks();
+}
+
+bool EWaybillGUI::start_new_harvest() {
     std::vector<harvest::DateChunk> chunks;
     try {
         chunks = harvest::get_date_chunks(from_date_str, to_date_str);
     } catch (const std::exception&) {
         updateStatusAndRaise("Error parsing date range!");
-        return;
+        return false;
     }
     std::vector<std::string> families =
         harvest::choose_families(module_name, username, password, from_date_str, to_date_str);
-    harvest::HarvestProgress progress(families.size(), chunks.size());
-    std::vector<std::size_t> every_chunk(chunks.size());
-    std::iota(every_chunk.begin(), every_chunk.end(), std::size_t{0});
-    const std::size_t family_count = families.size();
-    {
-        std::lock_guard lock(harvest_mutex_);
-        harvest_store_ = harvest::HarvestStore(std::move(families), std::move(chunks));
-        harvest_phase_ = HarvestPhase::fetching;
-    }
+    std::lock_guard lock(harvest_mutex_);
+    harvest_store_ = harvest::HarvestStore(std::move(families), std::move(chunks));
+    pass_chunks_ = harvest_store_.pending_count();
+    session_ends_ = 0;
+    workbook_failed_ = false;
+    return true;
+}
+
+// The harvest's boundary: whatever stops it is answered here, the same way whichever step
+// started it.
+void EWaybillGUI::harvest_pending_chunks() {
+    harvest_step_text_ = "Preparing report extraction...";
+    harvest_phase_ = HarvestPhase::fetching;
     try {
-        for (std::size_t f = 0; f < family_count; ++f) {
-            if (!fetch_family_chunks(f, every_chunk, progress)) {
+        for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
+            if (!fetch_family_chunks(f)) {
                 return;
             }
         }
         finish_harvest();
-    } catch (...) {
-        // The rows fetched so far go to the partial files now, and the harvest is over.
-        keep_unfinished_rows();
-        harvest_phase_ = HarvestPhase::none;
-        harvest_threw_ = true;
-        throw;
+    } catch (const harvest::SessionEnded&) {
+        wait_for_new_login();
+    } catch (const std::exception& error) {
+        end_failed_harvest(error.what());
     }
 }
 
-bool EWaybillGUI::fetch_family_chunks(std::size_t family, const std::vector<std::size_t>& chunks,
-                                      harvest::HarvestProgress& progress) {
+// The rows stay where they are; the person logs in again and the harvest goes on at the chunk
+// it was on.
+void EWaybillGUI::wait_for_new_login() {
+    if (harvest_stopped()) {
+        return;
+    }
+    if (++session_ends_ >= harvest::session_ends_per_harvest) {
+        end_failed_harvest("the portal ended the session " + std::to_string(session_ends_) +
+                           " times");
+        return;
+    }
+    spdlog::warn("The portal ended the session during the harvest. Waiting for a new login.");
+    relogin_pending_ = true;
+    updateStatusAndRaise(harvest_step_text_);
+    try {
+        reload_login_page();
+    } catch (const std::exception& error) {
+        spdlog::error("Could not open the login page: {}", error.what());
+        relogin_pending_ = false;
+        end_failed_harvest("the login page could not be opened");
+    }
+}
+
+void EWaybillGUI::end_failed_harvest(const std::string& reason) {
+    relogin_pending_ = false;
+    if (harvest_stopped()) {
+        return;
+    }
+    spdlog::error("The harvest stopped: {}", reason);
+    // The rows fetched so far go to the partial files now.
+    keep_unfinished_rows();
+    harvest_phase_ = HarvestPhase::none;
+    skip_or_stop(harvest::harvest_stopped_status, "its harvest could not go on");
+}
+
+bool EWaybillGUI::fetch_family_chunks(std::size_t family) {
+    std::string direction;
+    std::vector<std::size_t> pending;
+    bool has_chunks = false;
+    {
+        std::lock_guard lock(harvest_mutex_);
+        direction = harvest_store_.families()[family];
+        pending = harvest_store_.pending(family);
+        has_chunks = !harvest_store_.chunks().empty();
+    }
     // Once shutdown has begun the browser is gone; the process is ending.
     if (harvest_stopped()) {
         return false;
     }
-    std::string direction;
-    std::vector<harvest::DateChunk> all_chunks;
-    {
-        std::lock_guard lock(harvest_mutex_);
-        direction = harvest_store_.families()[family];
-        all_chunks = harvest_store_.chunks();
+    // A retry or a harvest that goes on after a new login opens only the pages it needs.
+    if (pending.empty() && has_chunks) {
+        return true;
     }
     navigate_to_page(direction);
-    const std::size_t n = all_chunks.size();
-    for (const std::size_t i : chunks) {
-        if (harvest_stopped()) {
+    for (const std::size_t chunk : pending) {
+        if (harvest_stopped() || !fetch_one_chunk({family, chunk})) {
             return false;
         }
-        const harvest::DateChunk& chunk = all_chunks[i];
-        updateStatus(fmt::format("Processing {} ({}/{}): {} to {}...",
-                                 platform::ascii_upper(direction), i + 1, n, chunk.start,
-                                 chunk.end));
-        harvest::TableResult result;
-        try {
-            result = extract_table_data(chunk.start, chunk.end);
-        } catch (const std::exception& error) {
-            spdlog::error("{} extraction error: {}", direction, error.what());
-            result = harvest::TableResult::failed();
-        }
-        // What a lost browser answered is no answer, and once the window has closed its
-        // partial files are written: the chunk stays unfetched.
-        if (harvest_stopped()) {
-            return false;
-        }
-        if (result.is_no_record()) {
-            // A quiet chunk says nothing about the next one: go on with it on this page.
-            spdlog::info("No records found for {} in chunk {} to {}.", direction, chunk.start,
-                         chunk.end);
-        }
-        {
-            std::lock_guard lock(harvest_mutex_);
-            harvest_store_.answer({family, i}, std::move(result));
-        }
-        progress.advance();
-        updateProgressBar(progress.bar_value());
     }
+    return true;
+}
+
+bool EWaybillGUI::fetch_one_chunk(harvest::ChunkPlace place) {
+    std::string direction;
+    harvest::DateChunk chunk;
+    std::size_t chunk_count = 0;
+    {
+        std::lock_guard lock(harvest_mutex_);
+        direction = harvest_store_.families()[place.family];
+        chunk = harvest_store_.chunks()[place.chunk];
+        chunk_count = harvest_store_.chunks().size();
+    }
+    harvest_step_text_ =
+        fmt::format("Processing {} ({}/{}): {} to {}...", platform::ascii_upper(direction),
+                    place.chunk + 1, chunk_count, chunk.start, chunk.end);
+    updateStatus(harvest_step_text_);
+    harvest::TableResult result;
+    try {
+        result = extract_table_data(chunk.start, chunk.end);
+    } catch (const std::exception& error) {
+        spdlog::error("{} extraction error: {}", direction, error.what());
+        result = harvest::TableResult::failed();
+    }
+    // What a lost browser answered is no answer, and once the window has closed its partial
+    // files are written: the chunk stays unfetched.
+    if (harvest_stopped()) {
+        return false;
+    }
+    if (result.is_no_record()) {
+        // A quiet chunk says nothing about the next one: go on with it on this page.
+        spdlog::info("No records found for {} in chunk {} to {}.", direction, chunk.start,
+                     chunk.end);
+    }
+    std::size_t pending = 0;
+    {
+        std::lock_guard lock(harvest_mutex_);
+        harvest_store_.answer(place, std::move(result));
+        pending = harvest_store_.pending_count();
+    }
+    harvest::HarvestProgress progress(1, pass_chunks_);
+    for (std::size_t done = pending; done < pass_chunks_; ++done) {
+        progress.advance();
+    }
+    updateProgressBar(progress.bar_value());
     return true;
 }

@@ -43,11 +43,7 @@ void EWaybillGUI::start_flow_reenter() {
         portal::safe_fill(*driver, pauser(), password_field, password);
     } catch (const std::exception& e) {
         spdlog::error("Re-fill failed: {}", e.what());
-        stop_with_status("Failed to reload login inputs.");
-        save_page_for_diagnosis("login");
-        if (several_accounts()) {
-            skip_account("the login page could not be read");
-        }
+        skip_or_stop("Failed to reload login inputs.", "the login page could not be read", "login");
         return;
     }
     load_and_show_captcha();
@@ -64,11 +60,8 @@ void EWaybillGUI::load_and_show_captcha() {
         safe_after(0, [this, picture] { show_captcha_ui(picture); });
     } catch (const std::exception& e) {
         spdlog::error("Failed to load captcha image: {}", e.what());
-        stop_with_status("Failed to get captcha from page.");
-        save_page_for_diagnosis("captcha");
-        if (several_accounts()) {
-            skip_account("the captcha could not be read");
-        }
+        skip_or_stop("Failed to get captcha from page.", "the captcha could not be read",
+                     "captcha");
     }
 }
 
@@ -201,10 +194,8 @@ void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
     } catch (const std::exception& e) {
         spdlog::error("Error during captcha submission: {}", e.what());
         updateStatus("Error during login submit. Reloading...");
-        // Saved before the reload takes the page away; a failed harvest has saved its own.
-        if (!harvest_threw_.exchange(false) && harvest_phase_ == HarvestPhase::none) {
-            save_page_for_diagnosis("login");
-        }
+        // Saved before the reload takes the page away.
+        save_page_for_diagnosis("login");
         try {
             reload_login_page();
         } catch (const std::exception&) {

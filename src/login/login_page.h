@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "portal/page_primitives.h"
+
 // What the login dialogue looks for on the portal's login, OTP and two-factor pages.
 namespace login {
 
-inline constexpr const char* username_id = "txt_username";
+inline constexpr const char* username_id = portal::login_form_user_field_id;
 inline constexpr const char* password_id = "txt_password";
 inline constexpr const char* captcha_image_id = "imgcaptcha";
 inline constexpr const char* captcha_input_id = "txtCaptcha";

@@ -31,6 +31,13 @@ bool is_logged_in_page(webdriver::Browser& driver, const std::string& lowered_ad
     return reports_probe_finds(driver);
 }
 
+bool is_login_page(webdriver::Browser& driver) {
+    if (platform::ascii_lower(driver.current_url()).find("login.aspx") != std::string::npos) {
+        return true;
+    }
+    return !driver.find_all(webdriver::Locator::id(login_form_user_field_id)).empty();
+}
+
 bool is_logged_in_page(webdriver::Browser& driver, LoggedInCheck call_site) {
     return is_logged_in_page(driver, platform::ascii_lower(driver.current_url()), call_site);
 }

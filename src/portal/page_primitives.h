@@ -44,6 +44,11 @@ bool is_logged_in_page(webdriver::Browser& driver, const std::string& lowered_ad
                        LoggedInCheck call_site);
 bool reports_probe_finds(webdriver::Browser& driver);
 
+// The portal's login page: what a page of a logged-in session shows once the portal has ended
+// the session. Its address names Login.aspx, or it holds the login form's user name field.
+inline constexpr const char* login_form_user_field_id = "txt_username";
+bool is_login_page(webdriver::Browser& driver);
+
 // An error text holding "refused" in any letter case: ChromeDriver can no longer be reached.
 bool is_unreachable_browser(const std::string& error_text);
 

@@ -41,11 +41,16 @@ webdriver::ChromeOptions launch_options(bool headless) {
     return options;
 }
 
-void open_login_page(EWaybillGUI& app, webdriver::Browser& session) {
+// `end_session`: the portal's cookies are deleted once its page is open, since the browser
+// deletes only the cookies of the site it shows.
+void open_login_page(EWaybillGUI& app, webdriver::Browser& session, bool end_session = false) {
     app.updateProgressBar(20);
     app.updateStatus("Navigating to E-Waybill portal...");
     session.navigate(app.EWAYBILL_HOME_URL);
     app.pauser().settle(2.5, portal::page_ready(session, "the home page"));
+    if (end_session) {
+        session.delete_all_cookies();
+    }
     session.navigate(app.EWAYBILL_LOGIN_URL);
     app.pauser().settle(3, portal::page_ready(session, "the login page"));
 }
@@ -78,13 +83,6 @@ bool use_page_wait_setting(EWaybillGUI& app) {
     }
 }
 
-// A logged-in session goes straight to the harvest, as after a login.
-void harvest_in(EWaybillGUI& app, webdriver::Browser& session, const std::string& address,
-                const std::string& status) {
-    app.updateStatus(status);
-    app.enter_harvest_from(session, address);
-}
-
 // The session held from an earlier step, when it is still logged in; true once it has been
 // used. With several accounts every account logs in: a logged-in page cannot say whose it is.
 bool reuse_held_session(EWaybillGUI& app) {
@@ -92,11 +90,11 @@ bool reuse_held_session(EWaybillGUI& app) {
     if (!held) {
         return false;
     }
+    std::string address;
     try {
-        const auto address = platform::ascii_lower(held->current_url());
-        if (portal::is_logged_in_page(*held, address, portal::LoggedInCheck::startup)) {
-            harvest_in(app, *held, address, "Reusing active browser session...");
-            return true;
+        address = platform::ascii_lower(held->current_url());
+        if (!portal::is_logged_in_page(*held, address, portal::LoggedInCheck::startup)) {
+            return false;
         }
     } catch (const std::exception& error) {
         spdlog::info("Existing browser session not reusable: {}", error.what());
@@ -105,8 +103,12 @@ bool reuse_held_session(EWaybillGUI& app) {
         } catch (const std::exception&) {
         }
         app.set_driver(nullptr);
+        return false;
     }
-    return false;
+    // A logged-in session goes straight to the harvest, as after a login.
+    app.updateStatus("Reusing active browser session...");
+    app.enter_harvest_from(*held, address);
+    return true;
 }
 
 // A Chrome that listens on the debugger port; true once the flow has gone on in it.
@@ -116,25 +118,20 @@ bool attach_to_open_browser(EWaybillGUI& app) {
         return false;
     }
     std::shared_ptr<webdriver::Browser> attached;
+    std::string address;
+    bool logged_in = false;
     try {
         spdlog::info("Attempting to connect to existing Chrome instance on port 9222...");
         attached = app.launcher().open(app.chrome_driver_path, attach_options());
-        const auto address = platform::ascii_lower(attached->current_url());
-        const bool logged_in =
-            !app.several_accounts() &&
-            portal::is_logged_in_page(*attached, address, portal::LoggedInCheck::startup);
+        address = platform::ascii_lower(attached->current_url());
+        logged_in = !app.several_accounts() &&
+                    portal::is_logged_in_page(*attached, address, portal::LoggedInCheck::startup);
         app.replace_driver(attached);
-        if (app.several_accounts()) {
-            attached->delete_all_cookies();
+        if (!logged_in) {
+            spdlog::info("Attached to Chrome, but not logged in. Navigating to login page...");
+            // Every account of several logs in, so whatever session the browser holds ends.
+            open_login_page(app, *attached, app.several_accounts());
         }
-        if (logged_in) {
-            harvest_in(app, *attached, address, "Attached to active browser session...");
-            return true;
-        }
-        spdlog::info("Attached to Chrome, but not logged in. Navigating to login page...");
-        open_login_page(app, *attached);
-        app.start_flow_reenter();
-        return true;
     } catch (const std::exception& error) {
         spdlog::info("Could not attach to existing Chrome: {}. Starting a new instance...",
                      error.what());
@@ -143,6 +140,13 @@ bool attach_to_open_browser(EWaybillGUI& app) {
         }
         return false;
     }
+    if (logged_in) {
+        app.updateStatus("Attached to active browser session...");
+        app.enter_harvest_from(*attached, address);
+    } else {
+        app.start_flow_reenter();
+    }
+    return true;
 }
 
 // A Chrome of our own, then the login page.
@@ -168,10 +172,7 @@ void launch_browser_and_log_in(EWaybillGUI& app) {
         app.start_flow_reenter();
     } catch (const std::exception& error) {
         spdlog::error("Navigation/Fill failed: {}", error.what());
-        app.stop_with_status("Loading page failed!");
-        if (app.several_accounts()) {
-            app.skip_account("the login page could not be loaded");
-        }
+        app.skip_or_stop("Loading page failed!", "the login page could not be loaded");
     }
 }
 

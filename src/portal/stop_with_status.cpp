@@ -21,3 +21,14 @@ void EWaybillGUI::stop_with_status(const std::string& text, bool shown) {
         updateStatusAndRaise(text);
     }
 }
+
+void EWaybillGUI::skip_or_stop(const std::string& status, const std::string& reason,
+                               const char* diagnosis_step) {
+    stop_with_status(status);
+    if (diagnosis_step != nullptr) {
+        save_page_for_diagnosis(diagnosis_step);
+    }
+    if (several_accounts()) {
+        skip_account(reason);
+    }
+}

@@ -35,20 +35,27 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-log "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024"
         --expect-saved "download report 3")
 
-    # The Reports menu is gone: the menu failure leaves one menu pair. The OTP submission that
-    # started the harvest reaches its failure branch too, but saves no second copy of the page.
+    # The Reports menu is gone: the menu failure leaves one menu pair, and the harvest stops
+    # there, whichever step started it.
     harvest_e2e(menu_missing_leaves_a_menu_pair
         --module outward --from 01/04/2024 --to 05/04/2024 --families none
         --password [[e2e&Pa'ss<7c"1d]]
         --scenario [[{"no_reports_menu": true, "echo_login": true}]]
-        --stops-at "[ERROR] - Error during OTP submission: None of the elements matching XPaths were found."
+        --stops-at "[ERROR] - The harvest stopped: None of the elements matching XPaths were found."
         --expect-saved "menu mainmenu 1")
 
     harvest_e2e(menu_missing_saves_nothing_when_turned_off
         --module outward --from 01/04/2024 --to 05/04/2024 --families none
         --scenario [[{"no_reports_menu": true}]] --config SAVE_DIAGNOSTICS=false
-        --stops-at "[ERROR] - Error during OTP submission: None of the elements matching XPaths were found."
+        --stops-at "[ERROR] - The harvest stopped: None of the elements matching XPaths were found."
         --expect-saved none)
+
+    # The portal ends the session after the second Go: the chunk's Export meets the login page.
+    # The person logs in again (a new captcha and OTP), and the harvest goes on at that chunk.
+    harvest_e2e(session_ended_mid_run
+        --module outward --from 01/04/2024 --to 20/04/2024 --families outward
+        --scenario [[{"end_session_after_go": [2]}]]
+        --expect-log "[WARNING] - The portal ended the session during the harvest. Waiting for a new login.")
 
     harvest_e2e(range_alert_then_success
         --module inward --from 01/04/2024 --to 05/04/2024 --families inward

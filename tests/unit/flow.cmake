@@ -20,7 +20,8 @@ add_executable(flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/flow_retry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_diagnosis_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_unreachable_portal_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/flow_leftovers_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/flow_leftovers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_session_end_test.cpp)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 target_link_libraries(flow_tests PRIVATE flow_test_support Qt6::Test)
 # Every table runs twice: waiting for the page, and with the fixed pauses.

@@ -151,6 +151,37 @@ TEST_F(Accounts, FailedChunkGetsASecondPassWithoutAPress) {
     EXPECT_EQ(statuses.back(), "Done: 2 accounts complete");
 }
 
+TEST_F(Accounts, AttachingEndsThePortalSessionNotTheTabsSite) {
+    launcher_->port_open = true;
+    launcher_->attached_page = "elsewhere";
+    start(two_accounts);
+    gui_->start_flow();
+    run_posts();
+    // Deleted once the portal's page is open, so the portal's own cookies go.
+    ASSERT_FALSE(portal_->cookies_deleted_on.empty());
+    EXPECT_EQ(portal_->cookies_deleted_on.front(), ScriptedPortal::address("home"));
+}
+
+TEST_F(Accounts, AHarvestThatFailsSkipsTheAccountWhicheverStepStartedIt) {
+    // No OTP: the captcha's login goes straight to the harvest, whose menu is missing.
+    portal_->after_login = "mainmenu";
+    portal_->menu_present = false;
+    start(two_accounts);
+    gui_->start_flow();
+    run_posts();
+    gui_->submit_captcha_code("x7Kq");
+    run_posts();
+    EXPECT_TRUE(has_record("[ERROR] - Account alice skipped: its harvest could not go on"));
+    // Bob's login follows; alice's login is not tried again.
+    EXPECT_EQ(portal_->logins, (Lines{"alice"}));
+    gui_->submit_captcha_code("x7Kq");
+    run_posts();
+    EXPECT_EQ(portal_->logins, (Lines{"alice", "bob"}));
+    EXPECT_FALSE(
+        has_record("[ERROR] - Error during captcha submission: None of the elements "
+                   "matching XPaths were found."));
+}
+
 TEST_F(Accounts, RunFileErrorNamesItsLineAndNothingStarts) {
     start("outward,alice,pw-a,01/04/2024,05/04/2024\ninward,bob,pw-b,31/04/2024,05/05/2024\n");
     EXPECT_EQ(exits, std::vector<int>{1});

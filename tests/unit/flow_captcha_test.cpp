@@ -161,19 +161,20 @@ INSTANTIATE_TEST_SUITE_P(
                                      "refused"},
                          .pauses = {4}}},
         LoginCase{
-            .name = "harvest_failure_reaches_the_outer_branch",
+            // The harvest answers its own failure: no new login, which would fail the same way.
+            .name = "harvest_failure_stops_without_a_new_login",
             .arrange =
                 [](FlowFixture& f) {
                     f.portal_->after_login = "mainmenu";
                     f.portal_->menu_present = false;
                 },
             .expected = {.statuses = {submitting, "Preparing report extraction...",
-                                      "Error during login submit. Reloading...", captcha_prompt},
+                                      "Download stopped with errors. See the log."},
                          .records = {menu_first, saved_page("menu"),
-                                     "[ERROR] - Error during captcha submission: None of the "
-                                     "elements matching XPaths were found."},
+                                     "[ERROR] - The harvest stopped: None of the elements "
+                                     "matching XPaths were found."},
                          .progress = {60},
-                         .pauses = cat({{4, 2, 3}, fill_login})}},
+                         .pauses = {4, 2}}},
         LoginCase{
             .name = "alert_left_open_before_the_submission_is_accepted_first",
             .arrange =

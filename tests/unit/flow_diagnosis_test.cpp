@@ -260,7 +260,7 @@ TEST_F(PageDiagnosis, MenuThatCannotBeFoundLeavesAMenuPairAndTheFailureGoesOn) {
     EXPECT_NE(html("menu").find(ScriptedPortal::address("mainmenu")), std::string::npos);
 }
 
-// The OTP step saw its page through; the harvest's own step keeps the one pair.
+// The harvest answers its own failure: the OTP step, which saw its page through, saves none.
 TEST_F(PageDiagnosis, MenuMissingAfterTheOtpLeavesOnlyTheMenuPair) {
     portal_->menu_present = false;
     start(quick_run);
@@ -270,11 +270,10 @@ TEST_F(PageDiagnosis, MenuMissingAfterTheOtpLeavesOnlyTheMenuPair) {
     EXPECT_EQ(saved(), pairs({"menu"}));
     const Trace trace = this->trace();
     ASSERT_FALSE(trace.statuses.empty());
-    EXPECT_EQ(trace.statuses.back(), "Error during OTP submit.");
+    EXPECT_EQ(trace.statuses.back(), "Download stopped with errors. See the log.");
     ASSERT_FALSE(trace.records.empty());
     EXPECT_EQ(trace.records.back(),
-              "[ERROR] - Error during OTP submission: None of the elements matching XPaths were "
-              "found.");
+              "[ERROR] - The harvest stopped: None of the elements matching XPaths were found.");
 
     // The harvest is over: a later failure of the OTP step saves its own pair again.
     show_in_session("blank");
@@ -289,7 +288,7 @@ TEST_F(PageDiagnosis, MenuFailingMidRunKeepsTheRowsFetchedSoFar) {
     hold_session("mainmenu");
     // Once the first export has been saved, the menu goes away.
     portal_->on_export = [this](ScriptedBrowser&, const Chunk&) { portal_->menu_present = false; };
-    EXPECT_THROW(gui_->run_report_download(), std::runtime_error);
+    gui_->run_report_download();
     run_posts();
     const Chunk outward{"outward", "01/04/2024", "05/04/2024"};
     EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.partial.csv"),

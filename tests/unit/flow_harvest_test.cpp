@@ -404,14 +404,17 @@ TEST_F(HarvestEnds, NoChunksStillOpensEachReportPageAndCompletes) {
     EXPECT_FALSE(fs::exists(data_folder() / "ewaybill_outward.csv"));
 }
 
-TEST_F(HarvestEnds, ReportPageThatCannotBeOpenedReachesTheCaller) {
+TEST_F(HarvestEnds, ReportPageThatCannotBeOpenedStopsTheHarvest) {
     portal_->menu_present = false;
     start("outward,user,secret,01/04/2024,12/04/2024");
     hold_session("mainmenu");
-    EXPECT_THROW(gui_->run_report_download(), std::runtime_error);
+    gui_->run_report_download();
     run_posts();
-    expect_trace({.statuses = {"Preparing report extraction..."},
-                  .records = {menu_first, saved_page("menu")},
+    expect_trace({.statuses = {"Preparing report extraction...",
+                               "Download stopped with errors. See the log."},
+                  .records = {menu_first, saved_page("menu"),
+                              "[ERROR] - The harvest stopped: None of the elements matching "
+                              "XPaths were found."},
                   .pauses = {2}});
 }
 

@@ -92,6 +92,25 @@ TEST_F(Retry, ThatFailsAgainShowsTheButtonWithTheNewCount) {
               csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0], chunks[2]})));
 }
 
+TEST_F(Retry, ThatStopsKeepsEveryRowInThePartialFile) {
+    const auto chunks = april_chunks("outward");
+    harvest_failing("outward,user,secret,01/04/2024,12/04/2024", {chunks[1]});
+    // The retry cannot reach the report page, so it stops before any chunk.
+    portal_->menu_present = false;
+    gui_->retry_failed_chunks();
+    run_posts();
+    EXPECT_EQ(file("ewaybill_outward.partial.csv"),
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0], chunks[2]})));
+    EXPECT_EQ(statuses.back(), "Download stopped with errors. See the log.");
+    const Lines all = records();
+    EXPECT_NE(std::find(all.begin(), all.end(),
+                        "[ERROR] - The harvest stopped: None of the elements matching XPaths "
+                        "were found."),
+              all.end());
+    // A close now writes nothing more: the harvest is over.
+    EXPECT_TRUE(exits.empty());
+}
+
 TEST_F(Retry, OpensTheReportPageOnlyOfFamiliesWithFailures) {
     harvest_failing("all,user,secret,01/04/2024,12/04/2024",
                     {april_chunks("outward")[0], april_chunks("others")[2]});

@@ -40,6 +40,8 @@ class ScriptedBrowser final : public webdriver::Browser {
     void remove(const std::string& name);
     // The page shown, under another address.
     void readdress(const std::string& url) { url_ = url; }
+    // The address shown, read without a command.
+    const std::string& address() const { return url_; }
     // The element of the current page with this name; fails the test when there is none.
     Element& element(const std::string& name);
     bool has_element(const std::string& name) const;

@@ -61,6 +61,9 @@ ScriptedPortal::ScriptedPortal(std::filesystem::path downloads)
     : downloads_(std::move(downloads)) {}
 
 std::string ScriptedPortal::address(const std::string& page) {
+    if (page == "elsewhere") {
+        return "https://elsewhere.test/news";
+    }
     return base + page_files().at(page);
 }
 
@@ -86,8 +89,13 @@ void ScriptedPortal::serve(ScriptedBrowser& browser, const std::string& page) {
         }
         return false;
     };
-    // The portal's session lives in its cookie.
-    browser.on_delete_cookies = [this] { stage_ = Stage::anonymous; };
+    // The portal's session lives in its cookie, which only a page of the portal can delete.
+    browser.on_delete_cookies = [this, &browser] {
+        cookies_deleted_on.push_back(browser.address());
+        if (browser.address().starts_with(base)) {
+            stage_ = Stage::anonymous;
+        }
+    };
     show(browser, page);
 }
 
@@ -252,8 +260,15 @@ void ScriptedPortal::show_report(ScriptedBrowser& browser, const std::string& fa
 }
 
 void ScriptedPortal::click_go(ScriptedBrowser& browser, const std::string& family) {
+    if (stage_ != Stage::logged_in) {
+        show(browser, "login");
+        return;
+    }
     const Chunk chunk{family, browser.element("from").value, browser.element("to").value};
     go_clicks.push_back(chunk);
+    if (end_session_after_go.contains(go_clicks.size())) {
+        stage_ = Stage::anonymous;
+    }
     std::string alert;
     if (auto alerts = go_alerts.find(chunk); alerts != go_alerts.end() && !alerts->second.empty()) {
         alert = alerts->second.front();
@@ -303,6 +318,10 @@ Element ScriptedPortal::result_element(ScriptedBrowser& /*browser*/, const Chunk
 Element ScriptedPortal::export_element(ScriptedBrowser& browser) {
     Element button{.name = "Export", .locators = {Locator::xpath(harvest::export_button_xpath())}};
     button.on_click = [this, &browser] {
+        if (stage_ != Stage::logged_in) {
+            show(browser, "login");
+            return;
+        }
         if (on_export_click) {
             on_export_click(browser);
             return;

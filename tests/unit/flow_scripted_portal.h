@@ -31,7 +31,7 @@ class ScriptedPortal {
     static constexpr const char* base = "https://portal.test/";
     // The address of a page: "home", "login", "otp", "mandatory2fa", "sms2freg",
     // "mainmenu", "welcome" (a Reports text, no address token), "blank", or
-    // "report:FAMILY".
+    // "report:FAMILY"; "elsewhere" is a page of another site.
     static std::string address(const std::string& page);
 
     // The test's clock, handed to every browser served.
@@ -82,6 +82,11 @@ class ScriptedPortal {
     std::set<Chunk> export_never;
     std::set<std::string> empty_days;  // "family DD/MM/YYYY": a day without rows
     std::set<Chunk> header_only;
+    // The session ends right after the Go of each of these counts (every Go counted from 1):
+    // its next Go or Export gets the login page, as a navigation does.
+    std::set<std::size_t> end_session_after_go;
+    // Ends the session now, as the portal does on its own.
+    void end_session() { stage_ = Stage::anonymous; }
     // Run in place of the export when Export is clicked.
     std::function<void(ScriptedBrowser&)> on_export_click;
     // Run once an export has been saved.
@@ -93,6 +98,9 @@ class ScriptedPortal {
                                                const std::string& user = {}) const;
 
     std::vector<Chunk> go_clicks;  // every Go, with the dates the fields held
+
+    // The address shown at each deletion of cookies: the browser deletes only that site's.
+    std::vector<std::string> cookies_deleted_on;
 
     // Navigations that met the login page in place of the page asked for.
     std::vector<std::string> refused_addresses;

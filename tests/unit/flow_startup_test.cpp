@@ -162,28 +162,26 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_FALSE(f.launcher_->opened[1].options.attaches());
                 }},
         StartUpCase{
-            .name = "harvest_failing_in_an_attached_session_launches_and_logs_in_again",
+            // The harvest answers its own failure: no second Chrome, which would fail the same way.
+            .name = "harvest_failing_in_an_attached_session_stops_there",
             .arrange =
                 [](FlowFixture& f) {
                     f.launcher_->port_open = true;
                     f.launcher_->attached_page = "mainmenu";
                     f.portal_->menu_present = false;
                 },
-            .expected = {.statuses = cat({{"Attached to active browser session...",
-                                           "Preparing report extraction...", "Starting Chrome..."},
-                                          login_page_statuses}),
+            .expected = {.statuses = {"Attached to active browser session...",
+                                      "Preparing report extraction...",
+                                      "Download stopped with errors. See the log."},
                          .records = {attaching, menu_first, saved_page("menu"),
-                                     "[INFO] - Could not attach to existing Chrome: None of the "
-                                     "elements matching XPaths were found.. Starting a new "
-                                     "instance...",
-                                     new_instance},
-                         .progress = {60, 20},
-                         .pauses = cat({{2}, open_portal, fill_login})},
+                                     "[ERROR] - The harvest stopped: None of the elements "
+                                     "matching XPaths were found."},
+                         .progress = {60},
+                         .pauses = {2}},
             .check =
                 [](FlowFixture& f) {
-                    // The attached Chrome is left as it was.
+                    ASSERT_EQ(f.launcher_->opened.size(), 1u);
                     EXPECT_FALSE(f.opened_browser(0).quit_called());
-                    EXPECT_EQ(f.gui_->session().get(), &f.opened_browser(1));
                 }},
         StartUpCase{
             .name = "held_session_logged_in_is_reused",
