@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ewaybill_gui.h"
+#include "harvest/column_change.h"
 #include "harvest/date_chunks.h"
 #include "harvest/families.h"
 #include "harvest/harvest_progress.h"
@@ -92,6 +93,9 @@ bool EWaybillGUI::fetch_family_chunks(std::size_t family, const std::vector<std:
         {
             std::lock_guard lock(harvest_mutex_);
             harvest_store_.answer({family, i}, std::move(result));
+            if (const auto change = harvest::column_change_record(harvest_store_, {family, i})) {
+                spdlog::warn("{}", *change);
+            }
         }
         progress.advance();
         updateProgressBar(progress.bar_value());
