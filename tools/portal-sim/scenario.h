@@ -46,6 +46,18 @@ struct DateRule {
     std::chrono::sys_days day{};
 };
 
+// A column the portal shows in a family's report from a day on: in every report whose range
+// reaches that day, inserted after the column named `after` (none: first); rows of earlier
+// days have it empty.
+struct ExtraColumn {
+    std::optional<Family> family;  // none: every family
+    std::string name;
+    std::optional<std::string> after;
+    std::chrono::sys_days from{};
+
+    bool applies(Family f, std::chrono::sys_days range_end) const;
+};
+
 // One of several accepted logins, each with its own OTP and rows.
 struct User {
     std::string username;
@@ -81,6 +93,7 @@ struct Scenario {
     std::vector<SlowGoRule> slow_go;
     bool update_panel = false;
     int export_delay_ms = 0;
+    std::vector<ExtraColumn> extra_columns;  // applied in this order
     // When not empty, the accepted logins instead of username, password and seed.
     std::vector<User> users;
 
