@@ -1,5 +1,8 @@
 #include "harvest/family_files.h"
 
+#include <string_view>
+
+#include "harvest/family_columns.h"
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/workbook_writer.h"
 
@@ -11,13 +14,33 @@ std::string partial_file_name(const std::string& direction) {
 
 void write_family_csv(const HarvestStore& store, std::size_t family,
                       const std::filesystem::path& path) {
-    write_csv_file(path, store.header(family), store.row_parts(family));
+    const std::vector<const TableRows*> parts = store.row_parts(family);
+    const std::vector<RowView> headers = store.part_headers(family);
+    const FamilyColumns columns = merge_columns(headers);
+    if (columns.uniform()) {
+        write_csv_file(path, store.header(family), parts);
+        return;
+    }
+    write_csv_file(path, [&](CsvWriter& writer) {
+        writer.write_cells(columns.header);
+        std::vector<std::string_view> cells;  // one row's, reused
+        for (const MappedRow row : MergedRows(parts, columns)) {
+            cells.assign(row.begin(), row.end());
+            writer.write_cells(cells);
+        }
+    });
 }
 
 std::vector<RefusedCell> write_family_workbook(const HarvestStore& store, std::size_t family,
                                                const std::filesystem::path& path) {
-    return write_workbook_file(path, store.families().at(family), store.header(family),
-                               joined_rows(store.row_parts(family)));
+    const std::string& sheet = store.families().at(family);
+    const std::vector<const TableRows*> parts = store.row_parts(family);
+    const std::vector<RowView> headers = store.part_headers(family);
+    const FamilyColumns columns = merge_columns(headers);
+    if (columns.uniform()) {
+        return write_workbook_file(path, sheet, store.header(family), joined_rows(parts));
+    }
+    return write_workbook_file(path, sheet, columns.header, MergedRows(parts, columns));
 }
 
 }  // namespace harvest

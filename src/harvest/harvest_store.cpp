@@ -88,21 +88,45 @@ bool HarvestStore::has_rows(std::size_t family) const {
     return !row_parts(family).empty();
 }
 
+namespace {
+
+bool has_data_rows(const TableResult& result) {
+    return result.kind == TableResult::Kind::table && !result.rows.empty();
+}
+
+}  // namespace
+
 RowView HarvestStore::header(std::size_t family) const {
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         const TableResult& result = at({family, c}).result;
-        if (result.kind == TableResult::Kind::table && !result.rows.empty()) {
+        if (has_data_rows(result)) {
             return result.header_row();
         }
     }
     return {};
 }
 
+RowView HarvestStore::header_with_rows(ChunkPlace place) const {
+    const TableResult& result = at(place).result;
+    return has_data_rows(result) ? result.header_row() : RowView{};
+}
+
+std::vector<RowView> HarvestStore::part_headers(std::size_t family) const {
+    std::vector<RowView> headers;
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const TableResult& result = at({family, c}).result;
+        if (has_data_rows(result)) {
+            headers.push_back(result.header_row());
+        }
+    }
+    return headers;
+}
+
 std::vector<const TableRows*> HarvestStore::row_parts(std::size_t family) const {
     std::vector<const TableRows*> parts;
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         const TableResult& result = at({family, c}).result;
-        if (result.kind == TableResult::Kind::table && !result.rows.empty()) {
+        if (has_data_rows(result)) {
             parts.push_back(&result.rows);
         }
     }

@@ -50,6 +50,10 @@ class HarvestStore {
     RowView header(std::size_t family) const;
     // The family's data rows, one table per chunk that has them, in date order.
     std::vector<const TableRows*> row_parts(std::size_t family) const;
+    // The headers of those chunks, one for each table of row_parts.
+    std::vector<RowView> part_headers(std::size_t family) const;
+    // The chunk's header when it has data rows; empty otherwise.
+    RowView header_with_rows(ChunkPlace place) const;
 
   private:
     struct Answer {

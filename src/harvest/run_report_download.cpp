@@ -7,6 +7,7 @@
 
 #include "app/ewaybill_gui.h"
 #include "harvest/chunk_failures.h"
+#include "harvest/column_change.h"
 #include "harvest/date_chunks.h"
 #include "harvest/families.h"
 #include "harvest/harvest_progress.h"
@@ -156,6 +157,9 @@ bool EWaybillGUI::fetch_one_chunk(harvest::ChunkPlace place) {
     {
         std::lock_guard lock(harvest_mutex_);
         harvest_store_.answer(place, std::move(result));
+        if (const auto change = harvest::column_change_record(harvest_store_, place)) {
+            spdlog::warn("{}", *change);
+        }
         pending = harvest_store_.pending_count();
     }
     harvest::HarvestProgress progress(1, pass_chunks_);

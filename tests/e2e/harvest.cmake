@@ -24,6 +24,14 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-log "[INFO] - No records found for outward in chunk 01/04/2024 to 05/04/2024."
         --expect-log "[INFO] - No records found alert. Aborting extraction for this period.")
 
+    # The portal adds a column from the second chunk on: the file has it after the column it
+    # follows, empty in the first chunk's rows, and one WARNING names it.
+    harvest_e2e(column_added_mid_range
+        --module outward --from 01/04/2024 --to 12/04/2024 --families outward
+        --scenario [[{"extra_columns": [{"family": "outward", "name": "Ship-To GSTIN", "after": "Other Party GSTIN", "from": "06/04/2024"}]}]]
+        --expect-once [[[WARNING] - Report columns changed in outward from 06/04/2024 to 10/04/2024: added "Ship-To GSTIN"]]
+        --expect-once "Report columns changed" --expect-header-cell "outward Ship-To GSTIN")
+
     # Each of the chunk's three attempts leaves a download pair of the report page, which shows
     # the login back: the saved copies must hold none of what was typed.
     harvest_e2e(export_never_arrives

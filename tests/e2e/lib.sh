@@ -97,12 +97,28 @@ expected_csv() {
             --data-urlencode "from=$s" --data-urlencode "to=$e" \
             ${user:+--data-urlencode "user=$user"} >>"$work/expected.json"
     done
+    # Columns are matched by name and occurrence; a new column goes after the one it follows
+    # where it first appears; a row lacking a column has it empty.
     jq -s -j '
         def cell: if test("[\",\r\n]") then "\"" + gsub("\""; "\"\"") + "\"" else . end;
         def line: map(cell) | join(",") + "\r\n";
+        def keyed: . as $h | [range(0; length) as $i | [$h[$i], ([$h[:$i][] | select(. == $h[$i])] | length)]];
+        def add_new($k): reduce $k[] as $key ({cols: ., after: 0};
+            (.cols | index([$key])) as $at
+            | if $at == null then .cols = .cols[:.after] + [$key] + .cols[.after:] | .after += 1
+              else .after = $at + 1 end) | .cols;
+        def rows_under($m): (.header | keyed) as $k | ($k | length) as $h
+            | [$m[] as $key | $k | index([$key])] as $src
+            | .rows[] | . as $r | length as $n
+            | (if $n >= $h then ($m | length)
+               else ([range(0; $m | length) | select($src[.] != null and $src[.] < $n)] | max // -1) + 1
+               end) as $w
+            | [range(0; $w) | $src[.] as $s | if $s == null then "" else ($r[$s] // "") end]
+              + (if $n >= $h then $r[$h:] else [] end);
         [.[] | select(.rows | length > 0)] as $c
         | if ($c | length) == 0 then empty
-          else "\ufeffsep=,\n" + ($c[0].header | line) + ([$c[].rows[] | line] | join(""))
+          else (reduce ($c[] | .header | keyed) as $k ([]; add_new($k))) as $m
+          | "\ufeffsep=,\n" + ($m | map(.[0]) | line) + ([$c[] | rows_under($m) | line] | join(""))
           end' "$work/expected.json"
 }
 

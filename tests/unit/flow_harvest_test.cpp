@@ -305,6 +305,45 @@ TEST_F(HarvestEnds, EveryChunkFetchedWritesTheFileAndCloses) {
     EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.xlsx").substr(0, 2), "PK");
 }
 
+// The portal adds a column from the second chunk on: that chunk's WARNING comes once, as it is
+// stored, and the file has the column where the portal put it, empty in the first chunk's rows.
+TEST_F(HarvestEnds, AColumnAddedMidRangeIsNamedOnceAndKeptUnderItsName) {
+    portal_->on_export = [this](ScriptedBrowser&, const Chunk& chunk) {
+        if (chunk.from == "01/04/2024") {
+            return;
+        }
+        std::ofstream(downloads() / "CommonReport.xls", std::ios::binary)
+            << "<html><body><table><tr><th>EWB No</th><th>Ship-To GSTIN</th><th>EWB Date</th>"
+               "<th>Party, Name</th><th>Value</th></tr><tr><td>9"
+            << chunk.from.substr(0, 2) << "</td><td>27AAACS1234F1Z5</td><td>" << chunk.from
+            << "</td><td>P</td><td>1.00</td></tr></table></body></html>";
+    };
+    run("outward,user,secret,01/04/2024,12/04/2024");
+    const auto chunks = april_chunks("outward");
+    const Lines records = trace().records;
+    const std::string warning =
+        "[WARNING] - Report columns changed in outward from 06/04/2024 to 10/04/2024: added "
+        "\"Ship-To GSTIN\"";
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const std::string& record) {
+                                return record.find("Report columns changed") != std::string::npos;
+                            }),
+              1);
+    const auto at = std::find(records.begin(), records.end(), warning);
+    ASSERT_NE(at, records.end());
+    EXPECT_EQ(std::count(records.begin(), at, export_clicked), 2);
+
+    std::vector<std::vector<std::string>> rows;
+    for (auto row : rows_of(*portal_, {chunks[0]})) {
+        row.insert(row.begin() + 1, "");
+        rows.push_back(std::move(row));
+    }
+    rows.push_back({"906", "27AAACS1234F1Z5", "06/04/2024", "P", "1.00"});
+    rows.push_back({"911", "27AAACS1234F1Z5", "11/04/2024", "P", "1.00"});
+    EXPECT_EQ(csv("outward"),
+              csv_bytes({"EWB No", "Ship-To GSTIN", "EWB Date", "Party, Name", "Value"}, rows));
+}
+
 TEST_F(HarvestEnds, FailedChunkKeepsTheWindowOpenAndTheOtherRows) {
     portal_->export_never = {{"outward", "06/04/2024", "10/04/2024"}};
     run("outward,user,secret,01/04/2024,12/04/2024");

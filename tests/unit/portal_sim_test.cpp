@@ -276,6 +276,67 @@ TEST(PortalSimScenario, ReadsEveryKeyAndRefusesMistakes) {
     }
 }
 
+// A column added from a day on: reports whose range reaches the day have it, after the named
+// column (or first); rows of earlier days have it empty, and the other cells stay as they were.
+TEST(PortalSimScenario, ExtraColumnsJoinReportsFromTheirDayOn) {
+    const auto s = scenario_from_json(nlohmann::json::parse(R"({"seed": 5, "extra_columns": [
+        {"family": "outward", "name": "Ship-To GSTIN", "after": "Other Party GSTIN",
+         "from": "06/04/2024"},
+        {"name": "Closure Status", "after": null, "from": "08/04/2024"}]})"));
+    ASSERT_EQ(s.extra_columns.size(), 2u);
+    Scenario plain_scenario = s;
+    plain_scenario.extra_columns.clear();
+
+    const auto before =
+        report_for_range(s, Family::outward, date("01/04/2024"), date("05/04/2024"));
+    EXPECT_EQ(before.header, report_header(Family::outward));
+
+    const auto from = date("05/04/2024");
+    const auto to = date("09/04/2024");
+    const auto across = report_for_range(s, Family::outward, from, to);
+    const auto plain = report_for_range(plain_scenario, Family::outward, from, to);
+    std::vector<std::string> header = report_header(Family::outward);
+    header.insert(header.begin() + 6, "Ship-To GSTIN");
+    header.insert(header.begin(), "Closure Status");
+    EXPECT_EQ(across.header, header);
+    EXPECT_EQ(report_header(s, Family::outward, to), header);
+    ASSERT_EQ(across.rows.size(), plain.rows.size());
+    const std::size_t first_day_rows = rows_for_date(s, Family::outward, from).size();
+    for (std::size_t r = 0; r < across.rows.size(); ++r) {
+        const auto& row = across.rows[r];
+        ASSERT_EQ(row.size(), header.size());
+        const auto when = row[2].text;  // EWB Date, "DD/MM/YYYY hh:mm:ss AM"
+        EXPECT_EQ(row[7].text.empty(), r < first_day_rows) << when;
+        EXPECT_EQ(row[0].text.empty(), when < "08/04/2024") << when;
+        std::vector<std::string> rest;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c != 0 && c != 7) {
+                rest.push_back(row[c].text);
+            }
+        }
+        std::vector<std::string> expected;
+        for (const auto& cell : plain.rows[r]) {
+            expected.push_back(cell.text);
+        }
+        EXPECT_EQ(rest, expected);
+    }
+    // The inward report gets only the column meant for every family.
+    EXPECT_EQ(report_header(s, Family::inward, to).front(), "Closure Status");
+    EXPECT_EQ(report_header(s, Family::inward, to).size(),
+              report_header(Family::inward).size() + 1);
+
+    for (const char* bad : {
+             R"({"extra_columns": [{"name": "X", "after": "Nowhere", "from": "01/04/2024"}]})",
+             R"({"extra_columns": [{"name": "", "from": "01/04/2024"}]})",
+             R"({"extra_columns": [{"name": "X", "from": "31/04/2024"}]})",
+             R"({"extra_columns": [{"name": "X", "from": "01/04/2024", "before": "A"}]})",
+             R"({"extra_columns": [{"family": "others", "name": "X", "after": "Other Party GSTIN",
+                                   "from": "01/04/2024"}]})",
+         }) {
+        EXPECT_ANY_THROW(scenario_from_json(nlohmann::json::parse(bad))) << bad;
+    }
+}
+
 TEST(PortalSimScenario, ReadsUsersWithTheirOwnOtpSeedAndRejection) {
     const auto s = scenario_from_json(nlohmann::json::parse(R"({
         "users": [{"username": "alice", "password": "pw-a", "otp": "111111", "seed": 42,

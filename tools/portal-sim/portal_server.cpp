@@ -103,7 +103,7 @@ bool header_only(const Scenario& s, Family f, std::chrono::sys_days a, std::chro
 ReportTable table_for(const Scenario& s, Family f, std::chrono::sys_days a, std::chrono::sys_days b,
                       const std::string& user) {
     if (header_only(s, f, a, b)) {
-        return {report_header(f), {}};
+        return {report_header(s, f, b), {}};
     }
     return report_for_range(s, f, a, b, user);
 }

@@ -1,8 +1,11 @@
 #include "report_data.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "sim_date.h"
@@ -231,7 +234,50 @@ char32_t decode_at(const std::string& s, std::size_t pos, std::size_t& len) {
     return c;
 }
 
+// Where each extra column of the range goes, in the scenario's order; none for one that does
+// not reach the range.
+std::vector<std::optional<std::size_t>> extra_positions(const Scenario& scenario, Family family,
+                                                        std::chrono::sys_days to,
+                                                        std::vector<std::string>& header) {
+    std::vector<std::optional<std::size_t>> positions;
+    for (const ExtraColumn& column : scenario.extra_columns) {
+        if (!column.applies(family, to)) {
+            positions.emplace_back();
+            continue;
+        }
+        std::size_t at = 0;
+        if (column.after) {
+            const auto after = std::find(header.begin(), header.end(), *column.after);
+            if (after == header.end()) {
+                throw std::invalid_argument("extra column " + column.name + ": no column " +
+                                            *column.after + " in this report");
+            }
+            at = static_cast<std::size_t>(after - header.begin()) + 1;
+        }
+        header.insert(header.begin() + static_cast<std::ptrdiff_t>(at), column.name);
+        positions.emplace_back(at);
+    }
+    return positions;
+}
+
+// A GSTIN-like value of the row's own, so the rows' other cells stay as without the column.
+Cell extra_cell(const Row& row, const std::string& name) {
+    std::uint64_t seed = 0xcbf29ce484222325ULL;
+    for (const char c : row.front().text + "|" + name) {
+        seed = (seed ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+    Rng rng(seed);
+    return plain(gstin(rng));
+}
+
 }  // namespace
+
+std::vector<std::string> report_header(const Scenario& scenario, Family family,
+                                       std::chrono::sys_days to) {
+    std::vector<std::string> header = report_header(family);
+    extra_positions(scenario, family, to, header);
+    return header;
+}
 
 std::vector<std::string> report_header(Family family) {
     return {"EWB No",
@@ -272,8 +318,19 @@ std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chr
 ReportTable report_for_range(const Scenario& scenario, Family family, std::chrono::sys_days from,
                              std::chrono::sys_days to, const std::string& user) {
     ReportTable table{report_header(family), {}};
+    const auto positions = extra_positions(scenario, family, to, table.header);
     for (auto day = from; day <= to; day += std::chrono::days{1}) {
         for (auto& row : rows_for_date(scenario, family, day, user)) {
+            for (std::size_t e = 0; e < positions.size(); ++e) {
+                if (!positions[e]) {
+                    continue;
+                }
+                const ExtraColumn& column = scenario.extra_columns[e];
+                Cell cell =
+                    day >= column.from ? extra_cell(row, column.name) : CellBuilder().done();
+                row.insert(row.begin() + static_cast<std::ptrdiff_t>(*positions[e]),
+                           std::move(cell));
+            }
             table.rows.push_back(std::move(row));
         }
     }

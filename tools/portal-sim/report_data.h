@@ -24,6 +24,10 @@ struct ReportTable {
 };
 
 std::vector<std::string> report_header(Family family);
+// The header of a report whose range ends on `to`, with the scenario's extra columns that
+// reach it.
+std::vector<std::string> report_header(const Scenario& scenario, Family family,
+                                       std::chrono::sys_days to);
 
 // Rows of one family and day of `user` (see Scenario::rows_seed); the same seed always gives
 // the same rows.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "report_data.h"
 #include "sim_date.h"
 
 namespace portal_sim {
@@ -47,6 +48,10 @@ std::string family_name(Family family) {
             return "others";
     }
     return {};
+}
+
+bool ExtraColumn::applies(Family f, std::chrono::sys_days range_end) const {
+    return (!family || *family == f) && range_end >= from;
 }
 
 bool RangeRule::matches(Family f, std::chrono::sys_days a, std::chrono::sys_days b) const {
@@ -170,6 +175,50 @@ std::vector<SlowGoRule> slow_go_rules(const nlohmann::json& list) {
                          delay_value(item.at("delay_ms"), "delay_ms")});
     }
     return rules;
+}
+
+// Each column's `after` must name a column of the report, or an extra column listed before it.
+std::vector<ExtraColumn> extra_column_list(const nlohmann::json& list) {
+    if (!list.is_array()) {
+        throw std::invalid_argument("extra_columns must be a list");
+    }
+    std::vector<ExtraColumn> columns;
+    for (const auto& item : list) {
+        if (!item.is_object()) {
+            throw std::invalid_argument("an extra column must be an object");
+        }
+        for (const auto& [key, value] : item.items()) {
+            if (key != "family" && key != "name" && key != "after" && key != "from") {
+                throw std::invalid_argument("unknown extra_columns key: " + key);
+            }
+        }
+        ExtraColumn column{family_field(item), item.at("name").get<std::string>(), std::nullopt,
+                           date_field(item, "from")};
+        if (column.name.empty()) {
+            throw std::invalid_argument("an extra column needs a name");
+        }
+        if (item.contains("after") && !item.at("after").is_null()) {
+            column.after = item.at("after").get<std::string>();
+        }
+        for (const Family family : {Family::outward, Family::inward, Family::others}) {
+            if (!column.after || (column.family && *column.family != family)) {
+                continue;
+            }
+            std::vector<std::string> names = report_header(family);
+            for (const ExtraColumn& earlier : columns) {
+                if (!earlier.family || *earlier.family == family) {
+                    names.push_back(earlier.name);
+                }
+            }
+            if (std::find(names.begin(), names.end(), *column.after) == names.end()) {
+                throw std::invalid_argument("extra column " + column.name + ": no column " +
+                                            *column.after + " in the " + family_name(family) +
+                                            " report");
+            }
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
 }
 
 std::vector<DateRule> date_rules(const nlohmann::json& list) {
@@ -312,6 +361,8 @@ Scenario scenario_from_json(const nlohmann::json& doc, Scenario s) {
             s.export_delay_ms = delay_value(value, key);
         } else if (key == "end_session_after_go") {
             s.end_session_after_go = go_counts(value);
+        } else if (key == "extra_columns") {
+            s.extra_columns = extra_column_list(value);
         } else if (key == "users") {
             s.users = user_list(value);
         } else {

@@ -46,6 +46,18 @@ struct DateRule {
     std::chrono::sys_days day{};
 };
 
+// A column the portal shows in a family's report from a day on: in every report whose range
+// reaches that day, inserted after the column named `after` (none: first); rows of earlier
+// days have it empty.
+struct ExtraColumn {
+    std::optional<Family> family;  // none: every family
+    std::string name;
+    std::optional<std::string> after;
+    std::chrono::sys_days from{};
+
+    bool applies(Family f, std::chrono::sys_days range_end) const;
+};
+
 // One of several accepted logins, each with its own OTP and rows.
 struct User {
     std::string username;
@@ -84,6 +96,7 @@ struct Scenario {
     // The session that made the n-th Go (counted over the whole server, from 1) ends right
     // after that Go is answered, as the portal ends sessions on its own.
     std::vector<int> end_session_after_go;
+    std::vector<ExtraColumn> extra_columns;  // applied in this order
     // When not empty, the accepted logins instead of username, password and seed.
     std::vector<User> users;
 

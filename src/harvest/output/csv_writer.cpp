@@ -56,7 +56,10 @@ bool needs_quotes(std::string_view text) {
 }
 
 char* put(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (!text.empty()) {
+        std::memcpy(out, text.data(), text.size());
+    }
     return out + text.size();
 }
 
@@ -117,6 +120,28 @@ void CsvWriter::write_row(RowView row) {
     used_ += static_cast<std::size_t>(out - start);
 }
 
+void CsvWriter::write_cells(std::span<const std::string_view> cells) {
+    std::size_t bytes = 0;
+    bool quoting = false;
+    for (const std::string_view cell : cells) {
+        bytes += cell.size();
+        quoting = quoting || needs_quotes(cell);
+    }
+    reserve(quoting ? 2 * bytes + 3 * cells.size() + 2 : bytes + cells.size() + 2);
+    char* const start = buffer_.get() + used_;
+    char* out = start;
+    for (const std::string_view cell : cells) {
+        out = quoting && needs_quotes(cell) ? put_quoted(out, cell) : put(out, cell);
+        *out++ = ',';
+    }
+    if (out > start) {
+        --out;  // the comma after the last cell
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    used_ += static_cast<std::size_t>(out - start);
+}
+
 void CsvWriter::flush() {
     if (used_ > 0) {
         output_({buffer_.get(), used_});
@@ -164,6 +189,16 @@ void write_csv_file(const std::filesystem::path& path, RowView header,
     ReplacementFile file(path);
     CsvWriter writer([&file](std::string_view bytes) { file.write(bytes); });
     write_table(writer, header, parts);
+    file.commit();
+}
+
+void write_csv_file(const std::filesystem::path& path,
+                    const std::function<void(CsvWriter&)>& rows) {
+    ReplacementFile file(path);
+    CsvWriter writer([&file](std::string_view bytes) { file.write(bytes); });
+    writer.write_preamble();
+    rows(writer);
+    writer.flush();
     file.commit();
 }
 

@@ -26,6 +26,8 @@ class CsvWriter {
     // The UTF-8 byte-order mark and "sep=," with LF, which start every file.
     void write_preamble();
     void write_row(RowView row);
+    // A row whose cells lie anywhere, e.g. a row put under other columns.
+    void write_cells(std::span<const std::string_view> cells);
     // Hands the buffered bytes to the output; nothing is handed over without it.
     void flush();
 
@@ -50,5 +52,7 @@ void write_csv_file(const std::filesystem::path& path, RowView header, const Tab
 // The same for rows held in several tables, written one table after the other.
 void write_csv_file(const std::filesystem::path& path, RowView header,
                     std::span<const TableRows* const> parts);
+// The same for rows that `rows` writes after the preamble.
+void write_csv_file(const std::filesystem::path& path, const std::function<void(CsvWriter&)>& rows);
 
 }  // namespace harvest

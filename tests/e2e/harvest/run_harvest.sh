@@ -10,6 +10,7 @@ program="" portal_sim="" window_tool="" scenario='{}' module="outward" from="" t
 fail_chunks=() expect_log=() save_log="" plant=0 kill_driver=0 expect_open=0 limit=400
 password="e2e-Pass-7c1d" config=() stop_record="Failed date chunks" expect_saved=() check_saved=0
 kill_at=1 retry=0 close_at=0 close_by="" partials=() plant_complete=() plant_partial=()
+expect_once=() header_cells=()
 while (($#)); do
     case "$1" in
     --ewaybill) program=$2; shift ;;
@@ -22,6 +23,9 @@ while (($#)); do
     --families) families=$2; [ "$families" != none ] || families=""; shift ;;
     --fail-chunk) fail_chunks+=("$2"); shift ;;  # "family start end", expected to fail
     --expect-log) expect_log+=("$2"); shift ;;
+    --expect-once) expect_once+=("$2"); shift ;;  # a log line found exactly once
+    # "family name": the family's CSV header has that column.
+    --expect-header-cell) header_cells+=("$2"); shift ;;
     --save-log) save_log=$2; shift ;;  # keeps the program's log there
     --plant-download) plant=1 ;;
     --kill-driver) kill_driver=1 ;;
@@ -198,6 +202,14 @@ done
 
 for line in "${expect_log[@]+"${expect_log[@]}"}"; do
     grep -qF -- "$line" "$log" || fail "no log line: $line"
+done
+for line in "${expect_once[@]+"${expect_once[@]}"}"; do
+    [ "$(grep -cF -- "$line" "$log")" = 1 ] || fail "not exactly one log line: $line"
+done
+for expected in "${header_cells[@]+"${header_cells[@]}"}"; do
+    read -r family name <<<"$expected"
+    sed -n 2p "$home/Orvane/ewaybill_$family.csv" | tr -d '\r' | tr ',' '\n' | grep -qxF -- "$name" ||
+        fail "no column $name in the $family header"
 done
 grep -qF -- "$password" "$log" && fail "the password is in the log"
 if ((check_saved)); then
