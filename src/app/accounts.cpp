@@ -27,7 +27,8 @@ void EWaybillGUI::begin_account(std::size_t index) {
     apply_account_fields(accounts[index]);
     password_source_ = password.empty() ? PasswordSource::keyring : PasswordSource::run_file;
     remember_password_ = false;
-    keyring_refused_ = false;
+    ask_for_password_ = false;
+    password_notice_.clear();
     password_refusals_ = 0;
     second_pass_done_ = false;
     workbook_failed_ = false;

@@ -101,8 +101,9 @@ class EWaybillGUI {
     void show_status_text(const std::string& text);
     void set_idle_layout();
     void set_panel_layout();
-    // Puts the window above the others and asks for the focus, once (it does not stay on
-    // top). GUI thread: the panels, the error dialog and updateStatusAndRaise call it.
+    // Puts the window above the others and gives it the keyboard, once (it does not stay on
+    // top); the widget that has the window's focus takes the keys. GUI thread: the panels,
+    // the error dialog and updateStatusAndRaise call it.
     void raise_window();
     // Shows the modal error dialog on the GUI thread; a worker waits until it is dismissed.
     void show_error_dialog(const std::string& title, const std::string& text);
@@ -165,7 +166,8 @@ class EWaybillGUI {
     // --- password from the keyring (src/login/password.cpp) ---
     // Worker: true when `password` holds one; otherwise the password panel has been posted.
     bool resolve_password();
-    void show_password_ui();
+    // GUI thread. `notice`, when not empty, says above the panel why it asks.
+    void show_password_ui(const std::string& notice = {});
     void submit_password(const std::string& typed, bool remember);
     void clear_password_ui();
     // Worker: the portal has accepted the login; a typed password to remember is stored.
@@ -288,8 +290,12 @@ class EWaybillGUI {
     enum class PasswordSource { run_file, keyring, typed };
     PasswordSource password_source_ = PasswordSource::run_file;
     bool remember_password_ = false;
-    bool keyring_refused_ = false;  // the keyring's password was refused: ask instead
-    bool keyring_warned_ = false;   // one WARNING a run for a keyring out of reach
+    // A password was refused: the person types the next one, the keyring is not asked.
+    bool ask_for_password_ = false;
+    // Found once a run: the one WARNING is written, and a typed password is not stored.
+    bool keyring_out_of_reach_ = false;
+    // Why the next password panel asks, when it is not the first time for the account.
+    std::string password_notice_;
     int password_refusals_ = 0;
     bool second_pass_done_ = false;
     std::vector<app::AccountOutcome> account_outcomes_;

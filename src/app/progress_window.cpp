@@ -12,6 +12,7 @@
 
 #include "app/ewaybill_gui.h"
 #include "app/window_geometry.h"
+#include "platform/window_focus.h"
 
 namespace {
 
@@ -75,6 +76,10 @@ void EWaybillGUI::raise_window() {
     mainwindow->setWindowState(mainwindow->windowState() & ~Qt::WindowMinimized);
     mainwindow->raise();
     mainwindow->activateWindow();
+    // Without a window manager the X server may refuse the toolkit's request; see there.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        platform::give_keyboard_to(mainwindow->winId());
+    }
     // A window manager that keeps the focus where it is shows the window as wanting attention.
     QApplication::alert(mainwindow);
 }

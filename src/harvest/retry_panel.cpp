@@ -21,6 +21,7 @@ void EWaybillGUI::show_retry_ui() {
     retryButton->move(window_middle_x - retryButton->width() / 2, button_top);
     retryButton->show();
     retryButton->setFocus();
+    raise_window();  // the keyboard comes to the button
 
     const auto press = [this] {
         // One retry at a time: a press while one runs is dropped.

@@ -72,6 +72,8 @@ void EWaybillGUI::_update_captcha_image() {
     captchaImage->setPixmap(QPixmap::fromImage(picture));
     captchaInput->clear();
     captchaInput->setFocus();
+    // The new picture's screenshot may have brought the browser forward with the keyboard.
+    raise_window();
 }
 
 void EWaybillGUI::clear_captcha_ui() {

@@ -1,6 +1,8 @@
 #include <spdlog/spdlog.h>
 #include <QCheckBox>
 
+#include <utility>
+
 #include "app/ewaybill_gui.h"
 #include "keyring/password_store.h"
 #include "login/password_panel.h"
@@ -9,7 +11,7 @@ bool EWaybillGUI::resolve_password() {
     if (!password.empty()) {
         return true;
     }
-    if (!keyring_refused_) {
+    if (!ask_for_password_) {
         const keyring::PasswordLookup lookup = password_store_->read(username, EWAYBILL_HOME_URL);
         switch (lookup.state) {
             case keyring::PasswordLookup::State::found:
@@ -21,8 +23,8 @@ bool EWaybillGUI::resolve_password() {
                 spdlog::info("The keyring holds no password for {}.", username);
                 break;
             case keyring::PasswordLookup::State::unreachable:
-                if (!keyring_warned_) {
-                    keyring_warned_ = true;
+                if (!keyring_out_of_reach_) {
+                    keyring_out_of_reach_ = true;
                     spdlog::warn(
                         "The system keyring cannot be reached: {}. Passwords are asked and "
                         "not stored.",
@@ -31,7 +33,8 @@ bool EWaybillGUI::resolve_password() {
                 break;
         }
     }
-    safe_after(0, [this] { show_password_ui(); });
+    safe_after(0,
+               [this, notice = std::exchange(password_notice_, {})] { show_password_ui(notice); });
     return false;
 }
 
@@ -41,7 +44,7 @@ void EWaybillGUI::submit_password(const std::string& typed, bool remember) {
     password = typed;
     password_source_ = PasswordSource::typed;
     // A keyring out of reach stores nothing; the password stays in memory only.
-    remember_password_ = remember && !keyring_warned_;
+    remember_password_ = remember && !keyring_out_of_reach_;
     start_flow_reenter();
 }
 
@@ -63,24 +66,26 @@ bool EWaybillGUI::password_refused() {
         skip_account("the portal refused the password 5 times");
         return false;
     }
-    // A password of the run file is the person's to correct there; any other is asked again.
-    if (password_source_ != PasswordSource::run_file) {
-        keyring_refused_ = keyring_refused_ || password_source_ == PasswordSource::keyring;
-        remember_typed_secret(password);  // still kept out of saved pages
-        password.clear();
+    // Sent again unchanged, a refused password would cost the person a captcha each time and
+    // might lock the account: the person types the next one, wherever this one came from.
+    if (password_source_ == PasswordSource::run_file) {
+        password_notice_ = "The portal refused the password in login3.txt for " + username + ".";
     }
+    ask_for_password_ = true;
+    remember_typed_secret(password);  // still kept out of saved pages
+    password.clear();
     return true;
 }
 
-void EWaybillGUI::show_password_ui() {
+void EWaybillGUI::show_password_ui(const std::string& notice) {
     set_panel_layout();
-    password_panel =
-        login::show_password_panel(mainwindow, username, [this](std::string typed, bool keep) {
+    password_panel = login::show_password_panel(
+        mainwindow, username, notice, [this](std::string typed, bool keep) {
             flow_lock.run_in_turn(
                 [this, typed = std::move(typed), keep] { submit_password(typed, keep); });
         });
     // A keyring out of reach can keep nothing: the box does not offer it.
-    if (keyring_warned_ && password_panel.remember != nullptr) {
+    if (keyring_out_of_reach_ && password_panel.remember != nullptr) {
         password_panel.remember->setChecked(false);
         password_panel.remember->setEnabled(false);
     }

@@ -17,6 +17,7 @@ constexpr int window_middle_x = 300;
 }  // namespace
 
 void PasswordPanel::clear() {
+    delete notice.data();
     delete title.data();
     delete entry.data();
     delete remember.data();
@@ -24,8 +25,14 @@ void PasswordPanel::clear() {
 }
 
 PasswordPanel show_password_panel(QWidget* window, const std::string& username,
-                                  PasswordSubmit on_submit) {
+                                  const std::string& notice, PasswordSubmit on_submit) {
     PasswordPanel panel;
+    if (!notice.empty()) {
+        panel.notice =
+            make_panel_label(window, "passwordNotice", QString::fromStdString(notice), 10);
+        panel.notice->move(window_middle_x - panel.notice->width() / 2, 20);
+        panel.notice->show();
+    }
     panel.title = make_panel_label(window, "passwordTitle",
                                    QString::fromStdString("Password for " + username + ":"), 11);
     // Anchored at its top centre, since user names differ in length.

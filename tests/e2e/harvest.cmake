@@ -174,6 +174,18 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-log "[INFO] - Password for alice stored in the keyring."
         --expect-log "[INFO] - Password for bob taken from the keyring.")
 
+    # The portal refuses alice's password from the run file once: it is not sent again, the
+    # person types hers into the panel, and it is stored, never written to the run file.
+    accounts_e2e(refused_run_file_password_is_asked_once
+        --scenario ${two_users}
+        --account [[outward,alice,not-alice's,01/04/2024,05/04/2024]]
+        --account [[inward,bob,b0b-S3cret'x,01/04/2024,05/04/2024]]
+        --type-password [[alice a1ice&Pw<7"q]]
+        --expect-keyring [[alice a1ice&Pw<7"q]] --expect-keyring bob
+        --expect-events "login_failed alice 1" --expect-events "login_ok alice 1"
+        --expect-events "login_failed bob 0" --expect-events "login_ok bob 1"
+        --expect-log "[INFO] - Password for alice stored in the keyring.")
+
     # No Secret Service on the program's bus: bob's password is asked for, and kept nowhere.
     accounts_e2e(no_secret_service_asks_and_stores_nothing
         --scenario ${two_users} --no-secret-service

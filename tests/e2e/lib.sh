@@ -182,20 +182,38 @@ find_program_window() {
 }
 
 # With no window manager, keys go to the focused window, or to the one under the
-# pointer once focus is lost: the pointer is put on the window so no key can reach
-# another one (the browser, when it lies on top).
+# pointer once focus is lost. Only the error dialogs are given the focus here: a panel
+# must take the keyboard itself, so the panels' helpers below never move it.
 focus_window() {
     xdotool windowraise "$1"
     xdotool mousemove --window "$1" 10 10
     xdotool windowfocus --sync "$1"
 }
-type_into_window() {
+press_return_in() {
     focus_window "$1"
+    xdotool key Return
+}
+
+# A person looks at the panel for a moment, then types into whichever window has the
+# keyboard: that must be the program's window.
+check_keyboard_at_panel() {
+    sleep 1.5
+    local focused name
+    focused=$(xdotool getwindowfocus 2>/dev/null) || focused=""
+    if [ "$focused" != "$window" ]; then
+        name=$(xdotool getwindowfocus getwindowname 2>/dev/null) || name="none"
+        fail "at the $1 panel the keyboard is with \"$name\", not the program's window"
+    fi
+}
+# Types $2 and Return at the panel $1 (captcha, otp, password), as a person does.
+type_at_panel() {
+    check_keyboard_at_panel "$1"
     xdotool type --delay 40 "$2"
     xdotool key Return
 }
-press_return_in() {
-    focus_window "$1"
+# Return at the Retry button, which must have the keyboard.
+press_return_at_retry() {
+    check_keyboard_at_panel retry
     xdotool key Return
 }
 

@@ -33,7 +33,7 @@ find_program_window outward
 
 submit_captcha() {
     wait_for captcha_panel_shown 120
-    type_into_window "$window" "$1"
+    type_at_panel captcha "$1"
     wait_for "! captcha_panel_shown" 30
 }
 
@@ -46,7 +46,7 @@ submit_right_captcha_then_otp() {
     wait_for "[ \$(count_events login_ok) -gt $before_ok ]" 30
     wait_for otp_panel_shown 60
     check_record "[WARNING] - Browser alert detected: OTP has been sent to your registered mobile number"
-    type_into_window "$window" "$(state_field otp)"
+    type_at_panel otp "$(state_field otp)"
     wait_for "! otp_panel_shown" 30
 }
 

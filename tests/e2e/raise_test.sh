@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # With the browser's window open on the screen, each panel that waits for the person
-# brings the progress window above it. The test display has no window manager, so the
-# X server's stacking order is the whole story. (The focus is not checked: without a
-# window manager the server refuses Qt's focus request, whose time stamp is older than
-# the browser's.)
+# brings the progress window above it, with the keyboard. The test display has no window
+# manager, so the X server's stacking order and input focus are the whole story.
 # Usage: raise_test.sh EWAYBILL PORTAL_SIM WINDOW_TOOL
 set -euo pipefail
 program=$1
@@ -51,7 +49,7 @@ wait_for window_above_browser 60
 picture_shown_as_is || fail "the window came forward before the captcha panel"
 
 captcha=$(state_field captcha)
-type_into_window "$window" "$captcha"
+type_at_panel captcha "$captcha"
 # Back behind the browser while the portal answers: the OTP panel must come forward again.
 for browser in $(browser_windows); do
     xdotool windowraise "$browser"
@@ -60,6 +58,7 @@ browser_above_window || fail "the browser could not be raised over the window"
 wait_for "[ \$(count_events login_ok) -ge 1 ]" 30
 wait_for window_above_browser 60
 otp_panel_shown || fail "the window came forward without the OTP panel"
+check_keyboard_at_panel otp
 
 check_no_record "[WARNING] - Qt:"
 close_window "$window"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -115,9 +116,17 @@ TEST_F(Accounts, FivePasswordRefusalsSkipTheAccountAndTheOthersGoOn) {
     gui_->start_flow();
     run_posts();
     for (int refusal = 1; refusal <= 5; ++refusal) {
+        // After the run file's password, each try is one the person typed.
+        if (refusal > 1) {
+            ASSERT_NE(gui_->password_panel.entry, nullptr) << "refusal " << refusal;
+            gui_->submit_password("still-wrong", false);
+            run_posts();
+        }
         gui_->submit_captcha_code("x7Kq");
         run_posts();
     }
+    const auto& actions = opened_browser().actions;
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "type txt_password pw-a"), 1);
     EXPECT_TRUE(
         has_record("[ERROR] - Account alice skipped: the portal refused the password 5 "
                    "times"));
@@ -195,6 +204,7 @@ TEST_F(Accounts, RunFileErrorNamesItsLineAndNothingStarts) {
 struct PasswordCase {
     const char* name;
     std::function<void(MemoryKeyring&)> keyring;
+    std::string run_file_password;  // empty: from the keyring
     // What the person types into each password panel, in turn.
     Lines typed;
     bool remember = true;
@@ -213,10 +223,12 @@ TEST_P(PasswordSources, LogInWithTheRightOneAndStoreOnlyAnAcceptedOne) {
     const PasswordCase& c = GetParam();
     portal_->passwords = {{"carol", "pw-c"}};
     c.keyring(*keyring_);
-    start("outward,carol,,10/04/2024,09/04/2024");
+    const std::string run_file = "outward,carol," + c.run_file_password + ",10/04/2024,09/04/2024";
+    start(run_file);
     gui_->start_flow();
     run_posts();
-    for (const auto& typed : c.typed) {
+    for (std::size_t panel = 0; panel < c.typed.size(); ++panel) {
+        const std::string& typed = c.typed[panel];
         // A password the portal refuses brings the panel back after the login.
         if (gui_->password_panel.entry == nullptr) {
             gui_->submit_captcha_code("x7Kq");
@@ -227,6 +239,14 @@ TEST_P(PasswordSources, LogInWithTheRightOneAndStoreOnlyAnAcceptedOne) {
         // A keyring out of reach is not offered.
         EXPECT_EQ(gui_->password_panel.remember->isEnabled(), keyring_->reachable);
         EXPECT_EQ(statuses.back(), "Please enter the portal password.");
+        // Only a refused password of the run file is named above the panel, and once.
+        if (panel == 0 && !c.run_file_password.empty()) {
+            ASSERT_NE(gui_->password_panel.notice, nullptr);
+            EXPECT_EQ(gui_->password_panel.notice->text().toStdString(),
+                      "The portal refused the password in login3.txt for carol.");
+        } else {
+            EXPECT_EQ(gui_->password_panel.notice, nullptr);
+        }
         gui_->submit_password(typed, c.remember);
         run_posts();
     }
@@ -246,6 +266,14 @@ TEST_P(PasswordSources, LogInWithTheRightOneAndStoreOnlyAnAcceptedOne) {
     for (const auto& record : records()) {
         EXPECT_EQ(record.find("pw-c"), std::string::npos) << record;
     }
+    // A refused password is sent once; what the person typed never reaches the run file.
+    if (!c.run_file_password.empty()) {
+        const auto& actions = opened_browser().actions;
+        EXPECT_EQ(
+            std::count(actions.begin(), actions.end(), "type txt_password " + c.run_file_password),
+            1);
+    }
+    EXPECT_EQ(read_file(data_folder() / "login3.txt"), run_file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,6 +300,18 @@ INSTANTIATE_TEST_SUITE_P(
             .keyring = [](MemoryKeyring& k) { k.entries["carol@https://portal.test/"] = "old-pw"; },
             .typed = {"pw-c"},
             .stored = "pw-c"},
+        PasswordCase{.name = "refused_run_file_password_is_asked_and_stored_if_ticked",
+                     .keyring = [](MemoryKeyring&) {},
+                     .run_file_password = "old-pw",
+                     .typed = {"pw-c"},
+                     .stored = "pw-c"},
+        PasswordCase{
+            .name = "refused_run_file_password_asks_without_the_keyring",
+            .keyring = [](MemoryKeyring& k) { k.entries["carol@https://portal.test/"] = "kr-pw"; },
+            .run_file_password = "old-pw",
+            .typed = {"wrong", "pw-c"},
+            .remember = false,
+            .stored = "kr-pw"},
         PasswordCase{.name = "keyring_out_of_reach_asks_warns_once_and_stores_nothing",
                      .keyring = [](MemoryKeyring& k) { k.reachable = false; },
                      .typed = {"wrong", "pw-c"},

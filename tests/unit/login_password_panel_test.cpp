@@ -48,9 +48,10 @@ class PasswordPanelTest : public testing::Test {
         window_->show();
     }
 
-    login::PasswordPanel show(const std::string& username = "GSTUSER01") {
+    login::PasswordPanel show(const std::string& username = "GSTUSER01",
+                              const std::string& notice = {}) {
         auto panel = login::show_password_panel(
-            window_.get(), username, [this](std::string password, bool remember) {
+            window_.get(), username, notice, [this](std::string password, bool remember) {
                 submitted_.push_back({std::move(password), remember});
             });
         QCoreApplication::processEvents();
@@ -65,6 +66,7 @@ TEST_F(PasswordPanelTest, AsksForTheAccountsPasswordWithAMaskedEntryInFocus) {
     const login::PasswordPanel panel = show();
     ASSERT_FALSE(panel.title.isNull());
     EXPECT_EQ(panel.title->text(), "Password for GSTUSER01:");
+    EXPECT_TRUE(panel.notice.isNull());
     EXPECT_EQ(panel.entry->echoMode(), QLineEdit::Password);
     EXPECT_EQ(panel.remember->text(), "Remember in the keyring");
     EXPECT_TRUE(panel.remember->isChecked());
@@ -82,9 +84,16 @@ TEST_F(PasswordPanelTest, AsksForTheAccountsPasswordWithAMaskedEntryInFocus) {
 TEST_F(PasswordPanelTest, TextsFitAndNothingOverlaps) {
     for (const std::string username : {"U1", "GSTUSER01", "29AAACB1234C1ZX"}) {
         SCOPED_TRACE(username);
-        login::PasswordPanel panel = show(username);
+        login::PasswordPanel panel =
+            show(username, "The portal refused the password in login3.txt for " + username + ".");
+        ASSERT_FALSE(panel.notice.isNull());
+        EXPECT_EQ(panel.notice->text().toStdString(),
+                  "The portal refused the password in login3.txt for " + username + ".");
+        // Above the title.
+        EXPECT_LT(panel.notice->geometry().bottom(), panel.title->geometry().top());
         for (QWidget* widget :
-             {static_cast<QWidget*>(panel.title), static_cast<QWidget*>(panel.remember)}) {
+             {static_cast<QWidget*>(panel.notice), static_cast<QWidget*>(panel.title),
+              static_cast<QWidget*>(panel.remember)}) {
             EXPECT_GE(widget->width(), widget->sizeHint().width())
                 << widget->objectName().toStdString();
             EXPECT_GE(widget->height(), widget->sizeHint().height())
@@ -108,7 +117,7 @@ TEST_F(PasswordPanelTest, TextsFitAndNothingOverlaps) {
                 shown.push_back(widget);
             }
         }
-        EXPECT_EQ(shown.size(), 6u);
+        EXPECT_EQ(shown.size(), 7u);
         for (std::size_t i = 0; i < shown.size(); ++i) {
             EXPECT_TRUE(window_->rect().contains(shown[i]->geometry()))
                 << shown[i]->objectName().toStdString();
@@ -167,16 +176,17 @@ TEST_F(PasswordPanelTest, AnEmptyPasswordIsNotSubmitted) {
 }
 
 TEST_F(PasswordPanelTest, ClearRemovesEveryWidgetAndMayRunTwice) {
-    login::PasswordPanel panel = show();
+    login::PasswordPanel panel = show("GSTUSER01", "A notice.");
     const auto before = window_->findChildren<QWidget*>().size();
     panel.clear();
+    EXPECT_TRUE(panel.notice.isNull());
     EXPECT_TRUE(panel.title.isNull());
     EXPECT_TRUE(panel.entry.isNull());
     EXPECT_TRUE(panel.remember.isNull());
     EXPECT_TRUE(panel.submit.isNull());
-    EXPECT_EQ(window_->findChildren<QWidget*>().size(), before - 4);
+    EXPECT_EQ(window_->findChildren<QWidget*>().size(), before - 5);
     panel.clear();
-    EXPECT_EQ(window_->findChildren<QWidget*>().size(), before - 4);
+    EXPECT_EQ(window_->findChildren<QWidget*>().size(), before - 5);
 }
 
 }  // namespace

@@ -413,7 +413,9 @@ void PortalServer::login_submit(const httplib::Request& req, httplib::Response& 
     // A captcha is good for one attempt only.
     session.captcha.clear();
     if (!captcha_ok || !credentials_ok) {
-        event({{"event", "login_failed"}, {"reason", captcha_ok ? "credentials" : "captcha"}});
+        event({{"event", "login_failed"},
+               {"user", form["txt_username"]},
+               {"reason", captcha_ok ? "credentials" : "captcha"}});
         new_captcha(session);
         send_html(res, login_page(captcha_ok ? "Invalid Username or Password" : "Invalid Captcha"));
         return;

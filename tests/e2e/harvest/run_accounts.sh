@@ -88,13 +88,13 @@ fi
 IFS=, read -r first_module _ <<<"${accounts[0]}"
 find_program_window "$first_module"
 
-# The password panel's entry stands where the OTP entry does; its "Remember in the keyring"
-# box, at (165, 122), is on no other panel.
+# The password panel's "Remember in the keyring" box, at (165, 122), is on no other panel; its
+# entry stands where the OTP entry does, and a notice above it where the captcha picture does.
 remember_box_pixels() { window_pixels 166 124 12 10; }
 shown_login_panel() {
     local panel
     panel=$(shown_panel)
-    if [ "$panel" = otp ] && (($(remember_box_pixels) > 0)); then
+    if [ -n "$panel" ] && (($(remember_box_pixels) > 0)); then
         panel=password
     fi
     echo "$panel"
@@ -117,13 +117,13 @@ while kill -0 "$pid" 2>/dev/null; do
         user=$(current_account)
         if [ "$panel" = password ]; then
             [ -n "${typed_passwords[$user]+set}" ] || fail "the password of $user was asked for"
-            type_into_window "$window" "${typed_passwords[$user]}"
+            type_at_panel password "${typed_passwords[$user]}"
             typed_panel=$panel
         else
             value=$(state_field "$panel")
             # An OTP entry before the portal sent this account one is not the OTP panel.
             if [ -n "$value" ] && { [ "$panel" = captcha ] || [ "$(state_field user)" = "$user" ]; }; then
-                type_into_window "$window" "$value"
+                type_at_panel "$panel" "$value"
                 typed_panel=$panel
             fi
         fi
@@ -185,6 +185,8 @@ for entry in "${expect_keyring[@]+"${expect_keyring[@]}"}"; do
     [ "$(keyring_lookup "$user")" = "$want" ] ||
         fail "the keyring's entry for $user is not ${want:-absent}"
 done
+[ "$(cat "$home/Orvane/login3.txt")" = "$(printf '%s\n' "${accounts[@]}")" ] ||
+    fail "the run file changed"
 # No password anywhere the program writes but the run file it was given: not the log, not a
 # report, the summary or a saved page, and not a settings file standing in for a keyring.
 for secret in "${secrets[@]}"; do

@@ -95,7 +95,7 @@ while kill -0 "$pid" 2>/dev/null; do
         value=$(state_field "$panel")
         # An OTP entry before the portal sent one is not the OTP panel.
         if [ -n "$value" ]; then
-            type_into_window "$window" "$value"
+            type_at_panel "$panel" "$value"
             typed_panel=$panel
             typed+=("$value")
         fi
@@ -120,7 +120,7 @@ while kill -0 "$pid" 2>/dev/null; do
     if ((retry && !retried)) && has_record "Failed date chunks"; then
         # The button comes with the focus: Return presses it, as the person would.
         wait_for retry_button_shown 30
-        press_return_in "$window"
+        press_return_at_retry
         retried=1
     fi
     # With a retry, the run stops at the retry's own record of what still failed.
