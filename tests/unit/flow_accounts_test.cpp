@@ -183,24 +183,21 @@ TEST_P(PasswordSources, LogInWithTheRightOneAndStoreOnlyAnAcceptedOne) {
     portal_->passwords = {{"carol", "pw-c"}};
     c.keyring(*keyring_);
     start("outward,carol,,10/04/2024,09/04/2024");
-    gui_->start_flow();
-    run_posts();
+    // The keyring is called only from the flow's threads, never from the GUI thread's.
+    on_worker([this] { gui_->start_flow(); });
     for (const auto& typed : c.typed) {
         // A password the portal refuses brings the panel back after the login.
         if (gui_->password_panel.entry == nullptr) {
-            gui_->submit_captcha_code("x7Kq");
-            run_posts();
+            on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
         }
         ASSERT_NE(gui_->password_panel.entry, nullptr) << "no password panel for " << typed;
         ASSERT_NE(gui_->password_panel.remember, nullptr);
         // A keyring out of reach is not offered.
         EXPECT_EQ(gui_->password_panel.remember->isEnabled(), keyring_->reachable);
         EXPECT_EQ(statuses.back(), "Please enter the portal password.");
-        gui_->submit_password(typed, c.remember);
-        run_posts();
+        on_worker([this, &typed, &c] { gui_->submit_password(typed, c.remember); });
     }
-    gui_->submit_captcha_code("x7Kq");
-    run_posts();
+    on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
     EXPECT_EQ(gui_->password_panel.entry, nullptr);
     EXPECT_EQ(portal_->logins, Lines{"carol"});
     const auto entry = keyring_->entries.find("carol@https://portal.test/");
