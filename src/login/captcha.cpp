@@ -137,7 +137,11 @@ bool login_refused_by_alert(EWaybillGUI& app, webdriver::Browser& driver,
         const std::string lowered = platform::ascii_lower(*alert.text);
         if (login::contains(lowered, "otp") || login::contains(lowered, "sent")) {
             app.updateStatus(*alert.text);
-            app.pauser().settle(1, portal::page_ready(driver, "the OTP notice"));
+            // The notice comes while the OTP page replaces the login page.
+            app.pauser().settle(1, {"the OTP notice", [&] {
+                                        return login_answer.page_gone() &&
+                                               portal::read_page_state(driver).ready;
+                                    }});
             return false;
         }
         app.updateStatus("Login failed: " + *alert.text);

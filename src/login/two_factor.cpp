@@ -1,6 +1,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <functional>
 
 #include "app/ewaybill_gui.h"
 #include "login/login_page.h"
@@ -9,13 +10,49 @@
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
+#include "webdriver/errors.h"
 #include "webdriver/locator.h"
 #include "webdriver/wait.h"
 
 namespace {
 
+using webdriver::Browser;
+using webdriver::ElementRef;
+
+// A button of the two-factor pages. Its press is answered by a page that has gone or an alert,
+// or by what `answered` finds on the page that stays.
+struct Button {
+    const char* xpath;
+    const char* clicked_record;
+    std::function<bool(Browser&, const ElementRef& pressed)> answered;
+};
+
+bool shows_clickable(Browser& driver, const char* xpath) {
+    const auto matches = driver.find_all(webdriver::Locator::xpath(xpath));
+    return !matches.empty() && driver.is_displayed(matches.front()) &&
+           driver.is_enabled(matches.front());
+}
+
+bool no_longer_shown(Browser& driver, const ElementRef& element) {
+    try {
+        return !driver.is_displayed(element);
+    } catch (const webdriver::StaleElementReference&) {
+        return true;
+    } catch (const webdriver::NoSuchElement&) {
+        return true;  // newer drivers' word for an element of a document that has gone
+    }
+}
+
+// Register opens the question that Yes answers; Yes closes it; Exit leaves the page.
+const Button register_button{login::register_2fa_button_xpath, "Clicked 'Register for 2FA'",
+                             [](Browser& driver, const ElementRef&) {
+                                 return shows_clickable(driver, login::yes_button_xpath);
+                             }};
+const Button yes_button{login::yes_button_xpath, "Clicked 'Yes'", &no_longer_shown};
+const Button exit_button{login::exit_button_xpath, "Clicked 'Exit'", nullptr};
+
 // Accepts an open alert, if any; never fails.
-void dismiss_alert_if_present(webdriver::Browser& driver, portal::Pauser& pauser) {
+void dismiss_alert_if_present(Browser& driver, portal::Pauser& pauser) {
     try {
         const portal::AlertAnswer alert = portal::accept_open_alert(driver);
         if (alert.text) {
@@ -26,21 +63,53 @@ void dismiss_alert_if_present(webdriver::Browser& driver, portal::Pauser& pauser
     }
 }
 
-// Throws when the button is not clickable within 5 s or the click fails.
-void press(webdriver::Browser& driver, portal::Pauser& pauser, const char* xpath,
-           const char* clicked_record) {
-    const auto button =
+// Throws when the button is not clickable within 5 s, the click fails or the page does not
+// answer it.
+void press(Browser& driver, portal::Pauser& pauser, const Button& button) {
+    const auto element =
         portal::wait_up_to(driver, pauser, std::chrono::seconds(5))
-            .until(webdriver::element_to_be_clickable(webdriver::Locator::xpath(xpath)));
+            .until(webdriver::element_to_be_clickable(webdriver::Locator::xpath(button.xpath)));
     driver.execute_script(portal::scroll_into_view_script,
-                          nlohmann::json::array({webdriver::Browser::element_arg(button)}));
-    pauser.settle(1, portal::clickable(driver, button, "the button"));
+                          nlohmann::json::array({Browser::element_arg(element)}));
+    pauser.settle(1, portal::clickable(driver, element, "the button"));
     portal::PageAnswer answer(driver, pauser);
-    driver.click(button);
-    spdlog::info("{}", clicked_record);
-    // A click that loads a page returns once it has loaded, and one that runs a script has run
-    // it; what may still be under way is an asynchronous post-back.
-    answer.settle(4, "the button", [&] { return portal::read_page_state(driver).ready; });
+    driver.click(element);
+    spdlog::info("{}", button.clicked_record);
+    // A page that is still loading may show the old page's answer: wait for the old one to go.
+    answer.settle(4, "the button", [&] {
+        return (answer.page_gone() || (button.answered && button.answered(driver, element))) &&
+               portal::read_page_state(driver).ready;
+    });
+}
+
+// A press that fails leaves a WARNING ("{warning}: {error}") and the page, and the step goes on.
+void press_or_warn(EWaybillGUI& app, Browser& driver, const Button& button, const char* warning,
+                   bool alert_check_on_failure) {
+    try {
+        press(driver, app.pauser(), button);
+    } catch (const std::exception& e) {
+        if (alert_check_on_failure) {
+            dismiss_alert_if_present(driver, app.pauser());
+        }
+        spdlog::warn("{}: {}", warning, e.what());
+        app.save_page_for_diagnosis("twofactor");
+    }
+}
+
+void pass_sms_registration(EWaybillGUI& app, Browser& driver) {
+    app.updateStatus("Bypassing 2FA Registration (SMS)...");
+    spdlog::info("SMS 2FA page detected. Clicking Exit...");
+    dismiss_alert_if_present(driver, app.pauser());
+    press_or_warn(app, driver, exit_button, "Could not click 'Exit' on SMS 2FA page", true);
+}
+
+void pass_mandatory_registration(EWaybillGUI& app, Browser& driver) {
+    app.updateStatus("Bypassing 2FA Registration...");
+    spdlog::info("Mandatory 2FA page detected. Handling bypass...");
+    press_or_warn(app, driver, register_button, "Could not click 'Register for 2FA'", false);
+    press_or_warn(app, driver, yes_button, "Could not click 'Yes'", false);
+    dismiss_alert_if_present(driver, app.pauser());
+    press_or_warn(app, driver, exit_button, "Could not click 'Exit'", true);
 }
 
 }  // namespace
@@ -49,43 +118,11 @@ void EWaybillGUI::handle_mandatory_2fa() {
     try {
         auto driver = require_session();
         const std::string address = platform::ascii_lower(driver->current_url());
-
+        // The SMS test comes first: an address with both tokens is the SMS page.
         if (login::contains(address, "sms2freg")) {
-            updateStatus("Bypassing 2FA Registration (SMS)...");
-            spdlog::info("SMS 2FA page detected. Clicking Exit...");
-            dismiss_alert_if_present(*driver, pauser());
-            try {
-                press(*driver, pauser(), login::exit_button_xpath, "Clicked 'Exit'");
-            } catch (const std::exception& e) {
-                dismiss_alert_if_present(*driver, pauser());
-                spdlog::warn("Could not click 'Exit' on SMS 2FA page: {}", e.what());
-                save_page_for_diagnosis("twofactor");
-            }
-            return;
-        }
-
-        updateStatus("Bypassing 2FA Registration...");
-        spdlog::info("Mandatory 2FA page detected. Handling bypass...");
-        try {
-            press(*driver, pauser(), login::register_2fa_button_xpath,
-                  "Clicked 'Register for 2FA'");
-        } catch (const std::exception& e) {
-            spdlog::warn("Could not click 'Register for 2FA': {}", e.what());
-            save_page_for_diagnosis("twofactor");
-        }
-        try {
-            press(*driver, pauser(), login::yes_button_xpath, "Clicked 'Yes'");
-        } catch (const std::exception& e) {
-            spdlog::warn("Could not click 'Yes': {}", e.what());
-            save_page_for_diagnosis("twofactor");
-        }
-        dismiss_alert_if_present(*driver, pauser());
-        try {
-            press(*driver, pauser(), login::exit_button_xpath, "Clicked 'Exit'");
-        } catch (const std::exception& e) {
-            dismiss_alert_if_present(*driver, pauser());
-            spdlog::warn("Could not click 'Exit': {}", e.what());
-            save_page_for_diagnosis("twofactor");
+            pass_sms_registration(*this, *driver);
+        } else {
+            pass_mandatory_registration(*this, *driver);
         }
     } catch (const std::exception& e) {
         spdlog::error("Error handling mandatory 2FA: {}", e.what());

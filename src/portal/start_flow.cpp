@@ -1,5 +1,6 @@
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -41,11 +42,21 @@ webdriver::ChromeOptions launch_options(bool headless) {
     return options;
 }
 
+// The driver gives up on a page load or a script at the page-wait limit: its own default
+// (300 s) would hold a single look of a wait far past the wait's limit.
+void limit_driver_waits(EWaybillGUI& app, webdriver::Browser& session) {
+    const std::chrono::milliseconds limit = app.pauser().waits().limit;
+    session.set_timeouts(limit, limit);
+}
+
 // `end_session`: the portal's cookies are deleted once its page is open, since the browser
 // deletes only the cookies of the site it shows.
 void open_login_page(EWaybillGUI& app, webdriver::Browser& session, bool end_session = false) {
     app.updateProgressBar(20);
     app.updateStatus("Navigating to E-Waybill portal...");
+    // Before the first page; an attached session has them already, and setting them again is
+    // harmless.
+    limit_driver_waits(app, session);
     session.navigate(app.EWAYBILL_HOME_URL);
     app.pauser().settle(2.5, portal::page_ready(session, "the home page"));
     if (end_session) {
@@ -123,6 +134,7 @@ bool attach_to_open_browser(EWaybillGUI& app) {
     try {
         spdlog::info("Attempting to connect to existing Chrome instance on port 9222...");
         attached = app.launcher().open(app.chrome_driver_path, attach_options());
+        limit_driver_waits(app, *attached);
         address = platform::ascii_lower(attached->current_url());
         logged_in = !app.several_accounts() &&
                     portal::is_logged_in_page(*attached, address, portal::LoggedInCheck::startup);

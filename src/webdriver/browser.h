@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ class Browser {
     virtual std::string alert_text() = 0;  // NoSuchAlert when none is open
     virtual void accept_alert() = 0;
     virtual void set_window_rect(int x, int y, int width, int height) = 0;
+    // How long the driver lets a page load and a script run before it answers "timeout".
+    virtual void set_timeouts(std::chrono::milliseconds page_load,
+                              std::chrono::milliseconds script) = 0;
     // Ends the portal's session in this browser: every cookie of the page's site goes.
     virtual void delete_all_cookies() = 0;
 

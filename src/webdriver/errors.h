@@ -42,6 +42,10 @@ class InvalidSessionId : public Error {
 class TransportError : public Error {
     using Error::Error;
 };
+// A request cut at the end of the time that a RequestTimeLimit gave it.
+class RequestTimedOut : public TransportError {
+    using TransportError::TransportError;
+};
 
 // Throws the subclass that matches a W3C error code (Error for unknown codes).
 [[noreturn]] void throw_for_code(const std::string& code, const std::string& message);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "webdriver/errors.h"
+#include "webdriver/request_time_limit.h"
 
 namespace webdriver {
 
@@ -47,8 +49,11 @@ void configure(CURL* curl, curl_slist* headers, std::chrono::milliseconds timeou
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &append_body);
 }
 
+// `bounded`: the request's time limit is a RequestTimeLimit's, so running out of it is the
+// caller's wait ending, not a driver that has gone.
 HttpResponse perform(CURL* curl, const std::string& method, const std::string& url,
-                     const std::string& body, const std::atomic<bool>* closed) {
+                     const std::string& body, const std::atomic<bool>* closed,
+                     bool bounded = false) {
     HttpResponse response;
     char error_text[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -74,6 +79,10 @@ HttpResponse perform(CURL* curl, const std::string& method, const std::string& u
         if (result == CURLE_ABORTED_BY_CALLBACK) {
             throw TransportError("transport",
                                  method + " " + url + ": abandoned, the session was quit");
+        }
+        if (result == CURLE_OPERATION_TIMEDOUT && bounded) {
+            throw RequestTimedOut("transport", method + " " + url + ": no answer within " +
+                                                   "the time the wait had left");
         }
         long os_errno = 0;
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
@@ -117,16 +126,35 @@ HttpResponse HttpClient::send(const std::string& method, const std::string& path
     if (closed_) {
         refuse();
     }
-    std::lock_guard lock(mutex_);
+    const std::optional<std::chrono::milliseconds> left = RequestTimeLimit::left();
+    const auto out_of_time = [&] {
+        throw RequestTimedOut("transport",
+                              method + " " + url + ": not sent, the wait's time is up");
+    };
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!left) {
+        lock.lock();
+    } else if (*left <= std::chrono::milliseconds::zero() || !lock.try_lock_for(*left)) {
+        // Another thread's request holds the connection past the wait's end.
+        out_of_time();
+    }
     if (closed_) {
         refuse();
     }
+    // The time left once the connection is ours.
+    const std::optional<std::chrono::milliseconds> now_left = RequestTimeLimit::left();
+    if (now_left && *now_left <= std::chrono::milliseconds::zero()) {
+        out_of_time();
+    }
+    const bool bounded = now_left && *now_left < timeout_;
+    curl_easy_setopt(static_cast<CURL*>(handle_), CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(bounded ? now_left->count() : timeout_.count()));
     busy_ = true;
     struct Idle {
         std::atomic<bool>& busy;
         ~Idle() { busy = false; }
     } idle{busy_};
-    return perform(static_cast<CURL*>(handle_), method, url, body, &closed_);
+    return perform(static_cast<CURL*>(handle_), method, url, body, &closed_, bounded);
 }
 
 bool HttpClient::close() {

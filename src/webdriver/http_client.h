@@ -14,7 +14,8 @@ struct HttpResponse {
 
 // JSON over HTTP to one driver, on one kept-alive connection. One request at a
 // time: a second caller waits. close() cuts a request in flight and refuses later ones.
-// Transport failures throw TransportError carrying the operating system's text.
+// Transport failures throw TransportError carrying the operating system's text. A request
+// sent under a RequestTimeLimit waits and runs no longer than it allows (RequestTimedOut).
 class HttpClient {
   public:
     explicit HttpClient(std::string base_url,
@@ -39,7 +40,7 @@ class HttpClient {
   private:
     std::string base_url_;
     std::chrono::milliseconds timeout_;
-    std::mutex mutex_;
+    std::timed_mutex mutex_;
     void* handle_ = nullptr;   // CURL*
     void* headers_ = nullptr;  // curl_slist*
     std::atomic<bool> closed_{false};

@@ -33,6 +33,7 @@ const Command& command(const std::string& name) {
         {"setWindowRect", {"POST", "/session/{sessionId}/window/rect"}},
         {"getElementProperty", {"GET", "/session/{sessionId}/element/{elementId}/property/{name}"}},
         {"deleteAllCookies", {"DELETE", "/session/{sessionId}/cookie"}},
+        {"setTimeouts", {"POST", "/session/{sessionId}/timeouts"}},
     };
     if (const auto it = table.find(name); it != table.end()) {
         return it->second;

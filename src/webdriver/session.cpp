@@ -190,6 +190,10 @@ void Session::set_window_rect(int x, int y, int width, int height) {
     execute("setWindowRect", {}, {{"x", x}, {"y", y}, {"width", width}, {"height", height}});
 }
 
+void Session::set_timeouts(std::chrono::milliseconds page_load, std::chrono::milliseconds script) {
+    execute("setTimeouts", {}, {{"pageLoad", page_load.count()}, {"script", script.count()}});
+}
+
 void Session::delete_all_cookies() {
     execute("deleteAllCookies");
 }

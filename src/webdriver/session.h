@@ -47,6 +47,8 @@ class Session final : public Browser {
     std::string alert_text() override;
     void accept_alert() override;
     void set_window_rect(int x, int y, int width, int height) override;
+    void set_timeouts(std::chrono::milliseconds page_load,
+                      std::chrono::milliseconds script) override;
     void delete_all_cookies() override;
 
     // Ends the session and stops its driver; errors are thrown but the driver is stopped anyway.

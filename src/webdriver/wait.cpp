@@ -1,9 +1,19 @@
 #include "webdriver/wait.h"
 
+#include <algorithm>
+
 #include "webdriver/browser.h"
 #include "webdriver/errors.h"
+#include "webdriver/request_time_limit.h"
 
 namespace webdriver {
+
+namespace {
+
+// A look that starts just before the limit still gets time to be answered.
+constexpr std::chrono::milliseconds shortest_look(1000);
+
+}  // namespace
 
 void poll_until(const std::function<bool()>& attempt, std::chrono::milliseconds timeout,
                 std::chrono::milliseconds poll, const platform::Clock& clock,
@@ -12,9 +22,16 @@ void poll_until(const std::function<bool()>& attempt, std::chrono::milliseconds 
     std::string last_error;
     while (true) {
         try {
+            // The look's requests end by the wait's limit, whatever the driver does.
+            const RequestTimeLimit look(std::max(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.now()),
+                shortest_look));
             if (attempt()) {
                 return;
             }
+        } catch (const RequestTimedOut& error) {
+            last_error = error.what();
+            break;
         } catch (const NoSuchElement& error) {
             last_error = error.what();
         } catch (const StaleElementReference& error) {

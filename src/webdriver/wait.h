@@ -23,7 +23,9 @@ ElementCondition element_to_be_clickable(Locator locator);
 
 // The loop under every wait: runs `attempt` at once, then every `poll`, until it
 // answers true; NoSuchElement and StaleElementReference count as false. Throws
-// Timeout once `timeout` has passed, naming `message` and the last such error.
+// Timeout once `timeout` has passed, naming `message` and the last such error. Each look's
+// driver requests get the time left until the limit (at least 1 s), so a look that is never
+// answered ends the wait at its limit too.
 void poll_until(const std::function<bool()>& attempt, std::chrono::milliseconds timeout,
                 std::chrono::milliseconds poll, const platform::Clock& clock,
                 const std::string& message);

@@ -344,6 +344,38 @@ TEST_F(ChromiumSession, QuitFromAnotherThreadEndsARequestInFlight) {
     EXPECT_THROW(session->find(Locator::id("x")), Error);
 }
 
+// The driver's default page-load limit is 300 s; the one set is what ends the load.
+TEST_F(ChromiumSession, PageLoadLimitEndsALoadThatNeverFinishes) {
+    session->set_timeouts(2000ms, 2000ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(session->navigate(page("/slow")), Timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+}
+
+// A look that waits behind another thread's load that never finishes ends at the wait's limit.
+TEST_F(ChromiumSession, WaitEndsAtItsLimitBehindAnotherThreadsRequest) {
+    auto loading = std::async(std::launch::async, [&] {
+        try {
+            session->navigate(page("/slow"));
+        } catch (const Error&) {
+        }
+    });
+    while (BrowserEnvironment::pages->slow_requests == 0) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(
+        WebDriverWait(*session, 500ms).until([](Browser& s) { return !s.current_url().empty(); }),
+        Timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    try {
+        session->quit();
+    } catch (const Error&) {
+        // the driver may be too busy to end the session politely
+    }
+    loading.get();
+}
+
 TEST_F(ChromiumSession, SecondThreadWaitsItsTurn) {
     session->navigate(page("/form"));
     std::vector<std::future<std::string>> readers;

@@ -225,14 +225,13 @@ TEST_P(PasswordSources, LogInWithTheRightOneAndStoreOnlyAnAcceptedOne) {
     c.keyring(*keyring_);
     const std::string run_file = "outward,carol," + c.run_file_password + ",10/04/2024,09/04/2024";
     start(run_file);
-    gui_->start_flow();
-    run_posts();
+    // The keyring is called only from the flow's threads, never from the GUI thread's.
+    on_worker([this] { gui_->start_flow(); });
     for (std::size_t panel = 0; panel < c.typed.size(); ++panel) {
         const std::string& typed = c.typed[panel];
         // A password the portal refuses brings the panel back after the login.
         if (gui_->password_panel.entry == nullptr) {
-            gui_->submit_captcha_code("x7Kq");
-            run_posts();
+            on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
         }
         ASSERT_NE(gui_->password_panel.entry, nullptr) << "no password panel for " << typed;
         ASSERT_NE(gui_->password_panel.remember, nullptr);
@@ -247,11 +246,9 @@ TEST_P(PasswordSources, LogInWithTheRightOneAndStoreOnlyAnAcceptedOne) {
         } else {
             EXPECT_EQ(gui_->password_panel.notice, nullptr);
         }
-        gui_->submit_password(typed, c.remember);
-        run_posts();
+        on_worker([this, &typed, &c] { gui_->submit_password(typed, c.remember); });
     }
-    gui_->submit_captcha_code("x7Kq");
-    run_posts();
+    on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
     EXPECT_EQ(gui_->password_panel.entry, nullptr);
     EXPECT_EQ(portal_->logins, Lines{"carol"});
     const auto entry = keyring_->entries.find("carol@https://portal.test/");

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "flow_fixture.h"
@@ -72,6 +73,23 @@ INSTANTIATE_TEST_SUITE_P(
                 },
             .expected = {.statuses = {submitting, "OTP has been SENT to your mobile", otp_prompt},
                          .records = {"[WARNING] - Browser alert detected: OTP has been SENT to "
+                                     "your mobile"},
+                         .progress = {40},
+                         .pauses = {4, 1}},
+            .check = [](FlowFixture& f) { EXPECT_NE(f.gui_->otpInput, nullptr); }},
+        LoginCase{
+            .name = "otp_notice_before_the_otp_page_waits_for_the_login_page_to_go",
+            .arrange =
+                [](FlowFixture& f) {
+                    ScriptedBrowser& browser = f.session_browser();
+                    browser.element(login::login_button_id).on_click = [&f, &browser] {
+                        browser.open_alert("OTP has been sent to your mobile");
+                        browser.later(std::chrono::seconds(2),
+                                      [&f, &browser] { f.portal_->show(browser, "otp"); });
+                    };
+                },
+            .expected = {.statuses = {submitting, "OTP has been sent to your mobile", otp_prompt},
+                         .records = {"[WARNING] - Browser alert detected: OTP has been sent to "
                                      "your mobile"},
                          .progress = {40},
                          .pauses = {4, 1}},

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -33,7 +36,21 @@ void RecordingPauser::settle(double seconds, const portal::PageCondition& answer
     portal::Pauser::settle(seconds, answered);
 }
 
+bool MemoryKeyring::refused_on_gui_thread(const std::string& call) {
+    const auto* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    gui_thread_calls.push_back(call);
+    return true;
+}
+
 keyring::PasswordLookup MemoryKeyring::read(const std::string& username, const std::string& base) {
+    if (refused_on_gui_thread("read " + keyring::password_key(username, base))) {
+        return {.state = keyring::PasswordLookup::State::unreachable,
+                .reason = "called on the GUI thread"};
+    }
     ++reads;
     if (!reachable) {
         return {.state = keyring::PasswordLookup::State::unreachable,
@@ -49,6 +66,9 @@ keyring::PasswordLookup MemoryKeyring::read(const std::string& username, const s
 std::optional<std::string> MemoryKeyring::store(const std::string& username,
                                                 const std::string& base,
                                                 const std::string& password) {
+    if (refused_on_gui_thread("store " + keyring::password_key(username, base))) {
+        return "called on the GUI thread";
+    }
     if (!reachable) {
         return "no Secret Service on the bus";
     }
@@ -123,6 +143,7 @@ void FlowFixture::TearDown() {
     // refuses.
     EXPECT_EQ(portal_->refused_addresses, Lines{})
         << "pages the portal answered with its login page";
+    EXPECT_EQ(keyring_->gui_thread_calls, Lines{}) << "keyring calls on the GUI thread";
     gui_.reset();
     log_.reset();
     setenv("HOME", saved_home_.c_str(), 1);
@@ -158,6 +179,21 @@ void FlowFixture::run_posts() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+void FlowFixture::on_worker(const std::function<void()>& step) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        step();
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    run_posts();
 }
 
 std::string FlowFixture::home_text(const std::string& text) const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +45,9 @@ class RecordingPauser final : public portal::Pauser {
     platform::Clock clock_;
 };
 
-// A keyring in memory: entries by "{username}@{base}", reachable or not.
+// A keyring in memory: entries by "{username}@{base}", reachable or not. The real keyring can
+// block until the person unlocks it, so a call on the GUI thread would freeze the window: such
+// a call is refused (as out of reach) and recorded, and the fixture fails the test.
 class MemoryKeyring final : public keyring::PasswordStore {
   public:
     keyring::PasswordLookup read(const std::string& username, const std::string& base) override;
@@ -54,6 +57,12 @@ class MemoryKeyring final : public keyring::PasswordStore {
     std::map<std::string, std::string> entries;
     bool reachable = true;
     int reads = 0;
+    // "read KEY" or "store KEY", for each call made on the GUI thread.
+    std::vector<std::string> gui_thread_calls;
+
+  private:
+    bool refused_on_gui_thread(const std::string& call);
+    std::mutex mutex_;
 };
 
 // Answers the port probe as a case says and opens scripted browsers on the portal.
@@ -110,6 +119,9 @@ class FlowFixture : public testing::Test {
     void start(const std::string& run_record, bool headless = false);
     // Runs what the flow posted to the window, as the event loop would.
     void run_posts();
+    // Runs a flow step on a worker thread of its own while this (the GUI) thread runs the posts,
+    // as the program does; returns once the step has returned and its posts have run.
+    void on_worker(const std::function<void()>& step);
 
     // Log records since the object was built, without their time stamps ("[INFO] - ...").
     Lines records() const;

@@ -1,4 +1,5 @@
 // The OTP submission's answers and the two-factor registration pages.
+#include <chrono>
 #include <functional>
 
 #include "flow_fixture.h"
@@ -185,6 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
                               .records = {"[INFO] - SMS 2FA page detected. Clicking Exit...",
                                           "[INFO] - Clicked 'Exit'"},
                               .pauses = {1, 4}}},
+        PageCase{.name = "exit_answered_late_is_waited_for",
+                 .page = "sms2freg",
+                 .arrange =
+                     [](FlowFixture& f) {
+                         ScriptedBrowser& browser = f.session_browser();
+                         browser.element("Exit").on_click = [&f, &browser] {
+                             browser.later(std::chrono::seconds(3), [&f, &browser] {
+                                 f.portal_->show(browser, "mainmenu");
+                             });
+                         };
+                     },
+                 .expected = {.statuses = {"Bypassing 2FA Registration (SMS)..."},
+                              .records = {"[INFO] - SMS 2FA page detected. Clicking Exit...",
+                                          "[INFO] - Clicked 'Exit'"},
+                              .pauses = {1, 4}},
+                 .check =
+                     [](FlowFixture& f) {
+                         // The caller reads the address next: it must be the new page's.
+                         EXPECT_EQ(f.session_browser().current_url(),
+                                   ScriptedPortal::address("mainmenu"));
+                     }},
         PageCase{.name = "address_with_both_tokens_is_the_sms_page",
                  .page = "mandatory2fa",
                  .arrange =

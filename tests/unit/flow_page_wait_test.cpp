@@ -1,8 +1,10 @@
 // How the flow knows that the portal has answered Go: the page before the click has gone,
 // the new one has loaded with the chunk's dates and a result, or an alert is open; and what
 // a wait that reaches its limit does.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,18 +158,21 @@ INSTANTIATE_TEST_SUITE_P(
                .below = seconds(190)}),
     [](const testing::TestParamInfo<GoCase>& info) { return std::string(info.param.name); });
 
+// From config.env through start-up to the waits of a harvest in an attached browser.
 TEST_F(PageWaitFixture, LimitComesFromTheSetting) {
-    setenv("PAGE_WAIT_SECONDS", "20", 1);
+    std::ofstream(data_folder() / "config.env") << "PAGE_WAIT_SECONDS=20\n";
     start("outward,user,secret,01/04/2024,05/04/2024");
-    hold_session("report:outward");
-    pauser_->use({false, seconds(20)});  // as start-up sets it from the setting
+    launcher_->port_open = true;
+    launcher_->attached_page = "mainmenu";
     portal_->update_panel = true;
     portal_->go_delay = seconds(600);
-    const harvest::TableResult result = gui_->extract_table_data(first_chunk.from, first_chunk.to);
+    gui_->start_flow();
     run_posts();
-    EXPECT_EQ(result.kind, harvest::TableResult::Kind::failed);
-    ASSERT_FALSE(records().empty());
-    EXPECT_EQ(records().front(), attempt_error(1, "The page did not answer Go within 20 s"));
+    const Lines all = records();
+    EXPECT_NE(std::find(all.begin(), all.end(),
+                        attempt_error(1, "The page did not answer Go within 20 s")),
+              all.end())
+        << testing::PrintToString(all);
 }
 
 // The fields' dates are part of the answer: a result shown while the fields hold other dates

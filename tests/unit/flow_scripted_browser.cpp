@@ -414,6 +414,13 @@ void ScriptedBrowser::set_window_rect(int x, int y, int width, int height) {
                       std::to_string(width) + " " + std::to_string(height));
 }
 
+void ScriptedBrowser::set_timeouts(std::chrono::milliseconds page_load,
+                                   std::chrono::milliseconds script) {
+    // Set Timeouts does not meet an open alert.
+    check_reachable("set_timeouts");
+    timeouts = Timeouts{page_load, script};
+}
+
 void ScriptedBrowser::delete_all_cookies() {
     meet_open_alert("delete_cookies");
     actions.push_back("delete cookies");

@@ -81,6 +81,12 @@ class ScriptedBrowser final : public webdriver::Browser {
     // "delete cookies", "quit".
     std::vector<std::string> actions;
     bool quit_called() const { return quit_; }
+    // The page-load and script limits the program set, if it set them.
+    struct Timeouts {
+        std::chrono::milliseconds page_load, script;
+        bool operator==(const Timeouts&) const = default;
+    };
+    std::optional<Timeouts> timeouts;
 
     void navigate(const std::string& url) override;
     std::string current_url() override;
@@ -107,6 +113,8 @@ class ScriptedBrowser final : public webdriver::Browser {
     std::string alert_text() override;
     void accept_alert() override;
     void set_window_rect(int x, int y, int width, int height) override;
+    void set_timeouts(std::chrono::milliseconds page_load,
+                      std::chrono::milliseconds script) override;
     void delete_all_cookies() override;
     void quit() override;
 

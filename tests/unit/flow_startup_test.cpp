@@ -1,5 +1,7 @@
 // start_flow's branches: the held session, the port probe, attaching logged in or not,
 // the launch and its failures.
+#include <chrono>
+#include <fstream>
 #include <functional>
 
 #include "flow_fixture.h"
@@ -218,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
             .expected = {.statuses = {"Starting Chrome...", "Navigating to E-Waybill portal...",
                                       "Loading page failed!"},
                          .records = {launching, new_instance,
-                                     "[ERROR] - Navigation/Fill failed: navigate "
+                                     "[ERROR] - Navigation/Fill failed: set_timeouts "
                                      "http://127.0.0.1:9515: Failed to connect to 127.0.0.1 port "
                                      "9515 after 0 ms: Couldn't connect to server: Connection "
                                      "refused"},
@@ -252,6 +254,47 @@ TEST_F(FlowFixture, HeldSessionNotLoggedInIsNeitherQuitNorDropped) {
     ASSERT_FALSE(held.expired());
     EXPECT_FALSE(held.lock()->quit_called());
 }
+
+// The driver's own page-load and script limits follow the page wait, so that no look of a wait
+// can outlast it, in whichever way the session was obtained.
+struct DriverLimitCase {
+    const char* name;
+    bool port_open;
+    const char* setting;  // PAGE_WAIT_SECONDS in config.env; nullptr: none
+    std::chrono::seconds limit;
+};
+
+std::ostream& operator<<(std::ostream& out, const DriverLimitCase& c) {
+    return out << c.name;
+}
+
+class DriverLimits : public FlowFixture, public testing::WithParamInterface<DriverLimitCase> {};
+
+TEST_P(DriverLimits, FollowThePageWait) {
+    const DriverLimitCase& c = GetParam();
+    if (c.setting != nullptr) {
+        std::ofstream(data_folder() / "config.env") << "PAGE_WAIT_SECONDS=" << c.setting << "\n";
+    }
+    start(quick_run);
+    launcher_->port_open = c.port_open;
+    gui_->start_flow();
+    run_posts();
+    ASSERT_FALSE(launcher_->opened.empty());
+    const auto& timeouts = opened_browser().timeouts;
+    ASSERT_TRUE(timeouts.has_value()) << "no limits set";
+    EXPECT_EQ(*timeouts, (ScriptedBrowser::Timeouts{c.limit, c.limit}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriverLimits,
+                         testing::Values(DriverLimitCase{"launched_with_the_setting", false, "20",
+                                                         std::chrono::seconds(20)},
+                                         DriverLimitCase{"attached_with_the_setting", true, "45",
+                                                         std::chrono::seconds(45)},
+                                         DriverLimitCase{"launched_without_a_setting", false,
+                                                         nullptr, std::chrono::seconds(60)}),
+                         [](const testing::TestParamInfo<DriverLimitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace flowtest

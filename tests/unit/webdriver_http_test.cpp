@@ -13,7 +13,9 @@
 #include "platform/port_probe.h"
 #include "webdriver/errors.h"
 #include "webdriver/http_client.h"
+#include "webdriver/request_time_limit.h"
 #include "webdriver/service.h"
+#include "webdriver/wait.h"
 
 namespace webdriver {
 namespace {
@@ -52,6 +54,14 @@ class LoopbackServer : public testing::Test {
             }
             response.set_content("late", "text/plain");
         });
+        // A command the driver never answers (until the test ends, or 30 s).
+        server_.Get("/never", [this](const httplib::Request&, httplib::Response& response) {
+            ++in_never_;
+            for (int i = 0; i < 3000 && !release_; ++i) {
+                std::this_thread::sleep_for(10ms);
+            }
+            response.set_content("late", "text/plain");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // The socket listens from bind on, so requests queue until the loop runs.
@@ -68,6 +78,7 @@ class LoopbackServer : public testing::Test {
     int port_ = 0;
     std::atomic<int> requests_{0};
     std::atomic<bool> in_slow_{false};
+    std::atomic<int> in_never_{0};
     std::atomic<bool> release_{false};
 };
 
@@ -100,6 +111,46 @@ TEST_F(LoopbackServer, CloseCutsARequestInFlightAndRefusesLaterOnes) {
     EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 2000ms);
     EXPECT_THROW(client.send("GET", "/echo"), TransportError);
     EXPECT_EQ(requests_, 0);
+}
+
+// The client's own time-out is 330 s; the wait's limit is what ends the look.
+TEST_F(LoopbackServer, LookThatIsNeverAnsweredEndsTheWaitAtItsLimit) {
+    HttpClient client(base());
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        poll_until(
+            [&] {
+                client.send("GET", "/never");
+                return true;
+            },
+            300ms, 100ms, platform::Clock{}, "the page");
+        FAIL() << "the look was answered";
+    } catch (const Timeout& error) {
+        EXPECT_NE(std::string(error.what()).find("waiting for the page"), std::string::npos)
+            << error.what();
+    }
+    // The look gets at least 1 s; anything near the HTTP time-out would be the fault.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(in_never_, 1);
+    // The cut connection is replaced for the next request.
+    EXPECT_EQ(client.send("GET", "/echo").status, 200);
+}
+
+TEST_F(LoopbackServer, RequestWaitingBehindAnotherEndsAtItsLimit) {
+    HttpClient client(base());
+    auto unbounded = std::async(std::launch::async, [&] { return client.send("GET", "/never"); });
+    while (in_never_ == 0) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    {
+        const RequestTimeLimit limit(300ms);
+        EXPECT_THROW(client.send("GET", "/echo"), RequestTimedOut);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(requests_, 0);
+    release_ = true;
+    EXPECT_EQ(unbounded.get().body, "late");
 }
 
 TEST(Service, MissingExecutableIsAClearError) {

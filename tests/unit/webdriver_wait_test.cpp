@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "webdriver/errors.h"
+#include "webdriver/request_time_limit.h"
 #include "webdriver/wait.h"
 
 namespace webdriver {
@@ -134,6 +137,66 @@ TEST(PollUntil, SlowChecksUseUpTheLimit) {
                      milliseconds(5000), milliseconds(500), clock, {}),
                  Timeout);
     EXPECT_EQ(attempts, 3);  // at 0, 2.5 and 5 s
+}
+
+TEST(PollUntil, EachLookGetsTheTimeLeftUntilTheLimit) {
+    // Looks at 0, 2.5 and 5 s of a 5 s wait; the last still gets the shortest look, 1 s.
+    FakeTime time;
+    platform::Clock clock = time.clock();
+    std::vector<std::optional<milliseconds>> given;
+    EXPECT_THROW(poll_until(
+                     [&] {
+                         given.push_back(RequestTimeLimit::left());
+                         clock.sleep(milliseconds(2000));
+                         return false;
+                     },
+                     milliseconds(5000), milliseconds(500), clock, {}),
+                 Timeout);
+    ASSERT_EQ(given.size(), 3u);
+    // Real time passes between setting a limit and reading it: allow a generous second.
+    const std::vector<milliseconds> expected = {milliseconds(5000), milliseconds(2500),
+                                                milliseconds(1000)};
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        ASSERT_TRUE(given[i].has_value()) << "look " << i;
+        EXPECT_LE(*given[i], expected[i]) << "look " << i;
+        EXPECT_GT(*given[i], expected[i] - milliseconds(1000)) << "look " << i;
+    }
+    EXPECT_FALSE(RequestTimeLimit::left().has_value()) << "the limit outlived the wait";
+}
+
+TEST(PollUntil, LookCutAtTheLimitEndsTheWait) {
+    FakeTime time;
+    int attempts = 0;
+    try {
+        poll_until(
+            [&]() -> bool {
+                ++attempts;
+                throw RequestTimedOut("transport", "GET /url: no answer");
+            },
+            milliseconds(5000), milliseconds(500), time.clock(), "the page");
+        FAIL() << "no timeout";
+    } catch (const Timeout& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "timed out after 5000 ms waiting for the page; last error: GET /url: no answer");
+    }
+    EXPECT_EQ(attempts, 1);
+}
+
+TEST(RequestTimeLimit, InnerLimitCannotOutlastTheOuterOne) {
+    {
+        const RequestTimeLimit outer(milliseconds(2000));
+        {
+            const RequestTimeLimit inner(milliseconds(60000));
+            ASSERT_TRUE(RequestTimeLimit::left().has_value());
+            EXPECT_LE(*RequestTimeLimit::left(), milliseconds(2000));
+        }
+        {
+            const RequestTimeLimit inner(milliseconds(500));
+            EXPECT_LE(*RequestTimeLimit::left(), milliseconds(500));
+        }
+        EXPECT_GT(*RequestTimeLimit::left(), milliseconds(500));
+    }
+    EXPECT_FALSE(RequestTimeLimit::left().has_value());
 }
 
 }  // namespace
