@@ -91,7 +91,8 @@ class EWaybillGUI {
     // (src/portal/stop_with_status.cpp). `shown`: the text is on the window already.
     void stop_with_status(const std::string& text, bool shown = false);
     void updateProgressBar(int value);
-    void close_window();
+    // Ends the process with `exit_status` (128 + the signal's number for a signal).
+    void close_window(int exit_status = 0);
     // GUI thread: the status line's new text; the line widens (rightwards, inside the
     // window) for a text longer than its usual width.
     void show_status_text(const std::string& text);
@@ -274,6 +275,8 @@ class EWaybillGUI {
     void record_account_outcome(bool skipped);
     void next_account(bool skipped);
     void end_of_run();
+    // GUI thread, at a close before end_of_run (src/app/ended_run_summary.cpp).
+    void write_summary_of_ended_run();
     // "Account 2 of 5: {username}" while several accounts run; empty otherwise.
     std::string account_title() const;
 

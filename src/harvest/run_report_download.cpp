@@ -23,7 +23,7 @@ void EWaybillGUI::run_report_download() {
         return;
     }
     std::vector<std::string> families =
-        harvest::choose_families(module_name, username, password, from_date_str, to_date_str);
+        harvest::choose_families(module_name, username, from_date_str, to_date_str);
     harvest::HarvestProgress progress(families.size(), chunks.size());
     std::vector<std::size_t> every_chunk(chunks.size());
     std::iota(every_chunk.begin(), every_chunk.end(), std::size_t{0});
