@@ -1,6 +1,9 @@
 #include "app/account_outcome.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "harvest/families.h"
 
 namespace app {
 
@@ -18,6 +21,64 @@ std::string end_of_run_status(const std::vector<AccountOutcome>& outcomes) {
     }
     return "Done: " + std::to_string(complete) + " of " + std::to_string(outcomes.size()) +
            " accounts complete; with errors: " + failed + ". See the log.";
+}
+
+std::vector<FamilySummary> family_summaries(const harvest::HarvestStore& store,
+                                            const std::string& from, const std::string& to) {
+    std::vector<FamilySummary> families;
+    for (std::size_t f = 0; f < store.families().size(); ++f) {
+        FamilySummary family;
+        family.family = store.families()[f];
+        family.from = from;
+        family.to = to;
+        for (std::size_t c = 0; c < store.chunks().size(); ++c) {
+            const bool fetched = store.state({f, c}) == harvest::HarvestStore::State::fetched;
+            ++(fetched ? family.chunks_fetched : family.chunks_failed);
+        }
+        for (const harvest::TableRows* part : store.row_parts(f)) {
+            family.rows += part->size();
+        }
+        families.push_back(std::move(family));
+    }
+    return families;
+}
+
+AccountOutcome outcome_without_harvest(const RunRecord& record, const std::string& today,
+                                       AccountOutcome::Reach reach) {
+    const std::string from = record.from_date().empty() ? today : record.from_date();
+    const std::string to = record.to_date().empty() ? today : record.to_date();
+    std::vector<harvest::DateChunk> chunks;
+    try {
+        chunks = harvest::get_date_chunks(from, to);
+    } catch (const std::exception&) {
+        // Dates the run file's check let through are real; none to count otherwise.
+    }
+    AccountOutcome outcome;
+    outcome.username = record.username();
+    outcome.reach = reach;
+    outcome.families = family_summaries(
+        harvest::HarvestStore(
+            harvest::choose_families(record.module_name(), record.username(), from, to),
+            std::move(chunks)),
+        from, to);
+    return outcome;
+}
+
+std::vector<harvest::RunSummaryRow> run_summary_rows(const std::vector<AccountOutcome>& outcomes) {
+    std::vector<harvest::RunSummaryRow> rows;
+    for (const auto& outcome : outcomes) {
+        for (const auto& family : outcome.families) {
+            std::string file = family.file;
+            if (outcome.reach == AccountOutcome::Reach::interrupted) {
+                file = "interrupted";
+            } else if (outcome.reach == AccountOutcome::Reach::not_reached) {
+                file = "not reached";
+            }
+            rows.push_back({outcome.username, family.family, family.from, family.to,
+                            family.chunks_fetched, family.chunks_failed, family.rows, file});
+        }
+    }
+    return rows;
 }
 
 }  // namespace app

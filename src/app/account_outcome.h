@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "app/run_record.h"
+#include "harvest/harvest_store.h"
+#include "harvest/output/run_summary.h"
+
 namespace app {
 
 // One family of one account as the run summary lists it.
@@ -14,12 +18,28 @@ struct FamilySummary {
 
 // How one account of a run ended.
 struct AccountOutcome {
+    // The run ended early: in this account's turn, or before it.
+    enum class Reach { ended, interrupted, not_reached };
     std::string username;
     bool complete = false;  // every chunk of every family fetched
+    Reach reach = Reach::ended;
     std::vector<FamilySummary> families;
 };
 
 // The window's last status of a run of several accounts.
 std::string end_of_run_status(const std::vector<AccountOutcome>& outcomes);
+
+// Each family of `store` with its chunks and rows counted; no file named yet.
+std::vector<FamilySummary> family_summaries(const harvest::HarvestStore& store,
+                                            const std::string& from, const std::string& to);
+
+// An account the run ended in before its harvest began, or never reached: every chunk of its
+// families is lacking. `today` stands for an empty date.
+AccountOutcome outcome_without_harvest(const RunRecord& record, const std::string& today,
+                                       AccountOutcome::Reach reach);
+
+// One line per account and family. The file of an account the run ended in, or never reached,
+// reads "interrupted" or "not reached".
+std::vector<harvest::RunSummaryRow> run_summary_rows(const std::vector<AccountOutcome>& outcomes);
 
 }  // namespace app

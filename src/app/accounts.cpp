@@ -11,6 +11,7 @@
 #include "harvest/families.h"
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/run_summary.h"
+#include "platform/private_files.h"
 #include "portal/page_answer.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
@@ -34,10 +35,13 @@ void EWaybillGUI::begin_account(std::size_t index) {
     workbook_failed_ = false;
     if (several_accounts()) {
         spdlog::info("Account {} of {}: {}", index + 1, accounts.size(), username);
+        // The account's reports are the taxpayer's own: owner only.
         std::error_code error;
-        fs::create_directories(data_dir(), error);
-        // The account's reports are the taxpayer's own: owner only, as the data folder.
-        fs::permissions(data_dir(), fs::perms::owner_all, fs::perm_options::replace, error);
+        platform::make_private_folder(data_dir(), error);
+        if (error) {
+            spdlog::error("Cannot create the account folder {}: {}", data_dir().string(),
+                          error.message());
+        }
     }
 }
 
@@ -49,31 +53,22 @@ void EWaybillGUI::record_account_outcome(bool skipped) {
     // An account skipped before its harvest has every chunk of its families to fetch.
     if (harvest_store_.families().empty()) {
         harvest_store_ = harvest::HarvestStore(
-            harvest::choose_families(module_name, username, password, from_date_str, to_date_str),
+            harvest::choose_families(module_name, username, from_date_str, to_date_str),
             harvest::get_date_chunks(from_date_str, to_date_str));
     }
-    for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
-        app::FamilySummary family;
-        family.family = harvest_store_.families()[f];
-        family.from = from_date_str;
-        family.to = to_date_str;
-        for (std::size_t c = 0; c < harvest_store_.chunks().size(); ++c) {
-            const auto state = harvest_store_.state({f, c});
-            family.chunks_fetched += state == harvest::HarvestStore::State::fetched ? 1 : 0;
-            family.chunks_failed += state != harvest::HarvestStore::State::fetched ? 1 : 0;
-        }
-        for (const harvest::TableRows* part : harvest_store_.row_parts(f)) {
-            family.rows += part->size();
-        }
+    outcome.families = app::family_summaries(harvest_store_, from_date_str, to_date_str);
+    for (std::size_t f = 0; f < outcome.families.size(); ++f) {
         if (!skipped && harvest_store_.has_rows(f)) {
-            family.file = (data_dir() / harvest::csv_file_name(family.family)).string();
+            outcome.families[f].file =
+                (data_dir() / harvest::csv_file_name(outcome.families[f].family)).string();
         }
         if (!harvest_store_.lacking(f).empty()) {
             outcome.complete = false;
         }
-        outcome.families.push_back(std::move(family));
     }
     account_outcomes_.push_back(std::move(outcome));
+    // Under the same lock: a close never sees this account's store as the next one's.
+    harvest_store_ = harvest::HarvestStore();
 }
 
 void EWaybillGUI::skip_account(const std::string& reason) {
@@ -147,15 +142,8 @@ void EWaybillGUI::restart_account_login() {
 
 void EWaybillGUI::end_of_run() {
     const fs::path summary = output_dir / "run_summary.csv";
-    std::vector<harvest::RunSummaryRow> rows;
-    for (const auto& outcome : account_outcomes_) {
-        for (const auto& family : outcome.families) {
-            rows.push_back({outcome.username, family.family, family.from, family.to,
-                            family.chunks_fetched, family.chunks_failed, family.rows, family.file});
-        }
-    }
     try {
-        harvest::write_run_summary(summary, rows);
+        harvest::write_run_summary(summary, app::run_summary_rows(account_outcomes_));
         spdlog::info("Run summary saved: {}", summary.string());
     } catch (const std::exception& error) {
         spdlog::error("Could not write the run summary {}: {}", summary.string(), error.what());

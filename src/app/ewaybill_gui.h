@@ -95,7 +95,8 @@ class EWaybillGUI {
     void skip_or_stop(const std::string& status, const std::string& reason,
                       const char* diagnosis_step = nullptr);
     void updateProgressBar(int value);
-    void close_window();
+    // Ends the process with `exit_status` (128 + the signal's number for a signal).
+    void close_window(int exit_status = 0);
     // GUI thread: the status line's new text; the line widens (rightwards, inside the
     // window) for a text longer than its usual width.
     void show_status_text(const std::string& text);
@@ -306,6 +307,8 @@ class EWaybillGUI {
     // The account's portal session ends; false when the browser is lost.
     bool end_portal_session();
     void end_of_run();
+    // GUI thread, at a close before end_of_run (src/app/ended_run_summary.cpp).
+    void write_summary_of_ended_run();
     // "Account 2 of 5: {username}" while several accounts run; empty otherwise.
     std::string account_title() const;
 

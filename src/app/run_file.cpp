@@ -73,12 +73,23 @@ std::vector<AccountLine> parse_run_file(std::string_view text) {
     return accounts;
 }
 
-void check_account_dates(const std::vector<AccountLine>& accounts) {
+void check_account_dates(const std::vector<AccountLine>& accounts,
+                         std::chrono::year_month_day today) {
     for (const AccountLine& account : accounts) {
+        std::chrono::year_month_day dates[2] = {today, today};
+        int i = 0;
         for (const std::string& date : {account.record.from_date(), account.record.to_date()}) {
-            if (!date.empty() && !harvest::parse_date_text(date)) {
-                fail(account.line_number, "dates must be real DD/MM/YYYY dates");
+            if (!date.empty()) {
+                const auto parsed = harvest::parse_date_text(date);
+                if (!parsed) {
+                    fail(account.line_number, "dates must be real DD/MM/YYYY dates");
+                }
+                dates[i] = *parsed;
             }
+            ++i;
+        }
+        if (dates[0] > dates[1]) {
+            fail(account.line_number, "the first date is after the last date");
         }
     }
 }

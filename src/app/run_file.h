@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,8 @@ struct AccountLine {
 std::vector<AccountLine> parse_run_file(std::string_view text);
 
 // Throws RunFileError naming the first line whose first or last date is neither empty
-// (today) nor a real DD/MM/YYYY date.
-void check_account_dates(const std::vector<AccountLine>& accounts);
+// (`today`) nor a real DD/MM/YYYY date, or whose first date is after its last.
+void check_account_dates(const std::vector<AccountLine>& accounts,
+                         std::chrono::year_month_day today);
 
 }  // namespace app

@@ -1,5 +1,4 @@
 #include <spdlog/spdlog.h>
-#include <QDate>
 
 #include <chrono>
 #include <exception>
@@ -10,27 +9,16 @@
 #include "app/ewaybill_gui.h"
 #include "app/run_file.h"
 #include "app/run_record.h"
+#include "app/today.h"
 #include "harvest/output/date_text.h"
 #include "platform/environment.h"
-
-namespace {
-
-// Taken from the clock each time the run file is read.
-std::string today_text() {
-    const QDate today = QDate::currentDate();
-    return harvest::format_date_text(std::chrono::year_month_day{
-        std::chrono::year{today.year()}, std::chrono::month{static_cast<unsigned>(today.month())},
-        std::chrono::day{static_cast<unsigned>(today.day())}});
-}
-
-}  // namespace
 
 void EWaybillGUI::apply_account_fields(const app::RunRecord& record) {
     module_name.clear();
     username.clear();
     password.clear();
-    from_date_str = today_text();
-    to_date_str = today_text();
+    from_date_str = app::today_text();
+    to_date_str = app::today_text();
     std::string* members[] = {&module_name, &username, &password, &from_date_str, &to_date_str};
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
         if (!record.fields[i].empty()) {
@@ -58,7 +46,7 @@ void EWaybillGUI::load_credentials() {
         const auto lines = app::parse_run_file(app::read_text_file(path));
         // One account keeps its date check at the start of the flow, with its own status.
         if (lines.size() > 1) {
-            app::check_account_dates(lines);
+            app::check_account_dates(lines, app::today());
         }
         for (const app::AccountLine& line : lines) {
             accounts.push_back(line.record);
@@ -78,8 +66,14 @@ void EWaybillGUI::load_credentials() {
 }
 
 bool EWaybillGUI::check_run_dates() {
-    if (!harvest::parse_date_text(from_date_str) || !harvest::parse_date_text(to_date_str)) {
+    const auto from = harvest::parse_date_text(from_date_str);
+    const auto to = harvest::parse_date_text(to_date_str);
+    if (!from || !to) {
         updateStatusAndRaise("Invalid Date Format in login3.txt! Use DD/MM/YYYY");
+        return false;
+    }
+    if (*from > *to) {
+        updateStatusAndRaise("The first date is after the last date in login3.txt");
         return false;
     }
     return true;

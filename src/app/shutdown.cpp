@@ -9,13 +9,14 @@
 #include "webdriver/browser.h"
 #include "webdriver/service.h"
 
-void EWaybillGUI::close_window() {
+void EWaybillGUI::close_window(int exit_status) {
     // The first request wins; later ones, from any thread, never run.
     if (is_quit.exchange(true)) {
         return;
     }
     // Before the browser goes: what an unfinished harvest fetched is kept on disk.
     keep_unfinished_rows();
+    write_summary_of_ended_run();
     if (const std::shared_ptr<webdriver::Browser> current = session()) {
         try {
             current->quit();
@@ -38,5 +39,5 @@ void EWaybillGUI::close_window() {
     for (const auto& unfinished : harvest::remove_temporary_files_being_written()) {
         spdlog::info("Removed the unfinished file {}", unfinished.string());
     }
-    end_process(0);
+    end_process(exit_status);
 }

@@ -6,12 +6,11 @@
 namespace harvest {
 
 std::vector<std::string> choose_families(const std::string& module_name,
-                                         const std::string& username, const std::string& password,
+                                         const std::string& username,
                                          const std::string& from_date_str,
                                          const std::string& to_date_str) {
     std::vector<std::string> all{"outward", "inward", "others"};
-    if (module_name.empty() || username.empty() || password.empty() || from_date_str.empty() ||
-        to_date_str.empty()) {
+    if (module_name.empty() || username.empty() || from_date_str.empty() || to_date_str.empty()) {
         return all;
     }
     const std::string name = platform::ascii_lower(trim_white_space(module_name));

@@ -32,7 +32,7 @@ bool EWaybillGUI::start_new_harvest() {
         return false;
     }
     std::vector<std::string> families =
-        harvest::choose_families(module_name, username, password, from_date_str, to_date_str);
+        harvest::choose_families(module_name, username, from_date_str, to_date_str);
     std::lock_guard lock(harvest_mutex_);
     harvest_store_ = harvest::HarvestStore(std::move(families), std::move(chunks));
     pass_chunks_ = harvest_store_.pending_count();

@@ -196,7 +196,8 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-log "[WARNING] - The system keyring cannot be reached: ")
 
     # SIGTERM while the second chunk downloads ends the run as the close button does: the
-    # fetched rows go to the partial file and nothing the program started is left running.
+    # fetched rows go to the partial file and nothing the program started is left running. The
+    # exit status is 128 + 15.
     # The download takes long enough that a busy machine still signals before it arrives.
     harvest_e2e(sigterm_keeps_the_fetched_rows
         --module outward --from 01/04/2024 --to 12/04/2024 --close-at 2 --close-by TERM

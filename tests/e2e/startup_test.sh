@@ -132,9 +132,9 @@ signal_leaves_the_attached_browser)
     start_program_with "EWAYBILL_HOME_URL=$portal" "CHROME_DRIVER_PATH=$driver_path"
     wait_for captcha_panel_shown 60
     check_record "[INFO] - Attached to Chrome, but not logged in. Navigating to login page..."
-    # A logout (SIGHUP) ends the run as the close button does.
+    # A logout (SIGHUP) ends the run as the close button does, with 128 + 1 for the shell.
     kill -HUP "$pid"
-    wait_for_exit 30 0
+    wait_for_exit 30 129
     check_record "[WARNING] - SIGHUP received: ending the run as when the window is closed"
     # The person's own browser stays; the ChromeDriver the program started does not.
     kill -0 "$chrome_pid" 2>/dev/null || fail "the attached Chromium was ended"

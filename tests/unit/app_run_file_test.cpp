@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::string error_of(const std::string& content) {
     try {
-        app::check_account_dates(app::parse_run_file(content));
+        // Empty dates stand for this day.
+        using namespace std::chrono;
+        app::check_account_dates(app::parse_run_file(content), 2024y / June / 15d);
     } catch (const app::RunFileError& e) {
         return e.what();
     }
@@ -105,6 +108,13 @@ TEST(RunFileErrors, NameTheLineAtFault) {
          "login3.txt line 1: dates must be real DD/MM/YYYY dates"},
         // Empty dates stand for today; a leap day is real.
         {"outward,u1,p,,\ninward,u2,p,29/02/2024,1/3/2024", "no error"},
+        {"outward,u1,p,05/04/2024,01/04/2024\ninward,u2,p,,",
+         "login3.txt line 1: the first date is after the last date"},
+        {"outward,u1,p,,\ninward,u2,p,,01/06/2024",
+         "login3.txt line 2: the first date is after the last date"},
+        {"outward,u1,p,16/06/2024,\ninward,u2,p,,",
+         "login3.txt line 1: the first date is after the last date"},
+        {"outward,u1,p,15/06/2024,\ninward,u2,p,01/06/2024,\nothers,u3,p,,15/06/2024", "no error"},
         // One account line keeps its dates for the flow's own check.
         {"outward,u1,p,31/04/2024,", "login3.txt line 1: dates must be real DD/MM/YYYY dates"},
     };

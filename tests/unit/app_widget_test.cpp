@@ -218,27 +218,29 @@ TEST_F(AppFixture, AbsentFieldsTakeTheirDefaults) {
 TEST_F(AppFixture, DateCheckPostsTheStatusOnlyForBadDates) {
     write_run_file("outward,u,p");
     ASSERT_EQ(build(), std::nullopt);
+    const std::string valid = "Initializing...";
+    const std::string invalid = "Invalid Date Format in login3.txt! Use DD/MM/YYYY";
+    const std::string reversed = "The first date is after the last date in login3.txt";
     struct Case {
         const char* from;
         const char* to;
-        bool valid;
+        const std::string& status;
     };
     const Case cases[] = {
-        {"01/03/2024", "05/03/2024", true},  {"1/3/2024", "5/3/2024", true},
-        {"29/02/2024", "01/03/2024", true},  {"10/03/2024", "01/03/2024", true},
-        {"31/04/2024", "01/05/2024", false}, {"01/03/2024", "29/02/2023", false},
-        {"2024-03-01", "05/03/2024", false}, {"01/03/24", "05/03/2024", false},
-        {"2024/03/01", "05/03/2024", false}, {"ss", "01/03/2024", false},
+        {"01/03/2024", "05/03/2024", valid},    {"1/3/2024", "5/3/2024", valid},
+        {"29/02/2024", "01/03/2024", valid},    {"01/03/2024", "01/03/2024", valid},
+        {"10/03/2024", "01/03/2024", reversed}, {"01/01/2025", "31/12/2024", reversed},
+        {"31/04/2024", "01/05/2024", invalid},  {"01/03/2024", "29/02/2023", invalid},
+        {"2024-03-01", "05/03/2024", invalid},  {"01/03/24", "05/03/2024", invalid},
+        {"2024/03/01", "05/03/2024", invalid},  {"ss", "01/03/2024", invalid},
     };
     for (const Case& c : cases) {
         gui_->processingLabel->setText("Initializing...");
         gui_->from_date_str = c.from;
         gui_->to_date_str = c.to;
-        EXPECT_EQ(gui_->check_run_dates(), c.valid) << c.from << " " << c.to;
+        EXPECT_EQ(gui_->check_run_dates(), &c.status == &valid) << c.from << " " << c.to;
         run_posts();
-        EXPECT_EQ(gui_->processingLabel->text().toStdString(),
-                  c.valid ? "Initializing..." : "Invalid Date Format in login3.txt! Use DD/MM/YYYY")
-            << c.from << " " << c.to;
+        EXPECT_EQ(gui_->processingLabel->text().toStdString(), c.status) << c.from << " " << c.to;
         EXPECT_EQ(gui_->progressBar->value(), 0);
     }
 }
@@ -597,7 +599,8 @@ TEST_F(AppFixture, SignalsThatEndTheRunCloseTheWindowAsItsCloseButtonDoes) {
         for (int round = 0; round < 100 && exits_.empty(); ++round) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
-        EXPECT_EQ(exits_, std::vector<int>{0});
+        // As a shell expects of a program that a signal ended: 130, 143, 129.
+        EXPECT_EQ(exits_, std::vector<int>{128 + signal});
         EXPECT_TRUE(gui_->is_quit);
         EXPECT_EQ(gui_->Window, nullptr);
         EXPECT_NE(log.text().find("[WARNING] - " + name +

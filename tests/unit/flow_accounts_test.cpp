@@ -1,6 +1,7 @@
 // Several accounts in one run, and passwords from the keyring or the password panel.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -199,6 +200,74 @@ TEST_F(Accounts, RunFileErrorNamesItsLineAndNothingStarts) {
     EXPECT_TRUE(launcher_->opened.empty());
 }
 
+// An account's folder takes the taxpayer's files: made for its owner alone, and a folder
+// that is not ours to change (reached through a link) or that cannot be made is told of.
+TEST_F(Accounts, AccountFolderIsPrivateAndAFailureIsLogged) {
+    const fs::path shared = home_ / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    fs::create_directories(data_folder());
+    fs::create_directory_symlink(shared, data_folder() / "alice");
+    std::ofstream(data_folder() / "bob") << "a file in the way";
+    start(two_accounts);
+    gui_->start_flow();
+    run_posts();
+    log_in("111111");
+
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(
+        has_record("[ERROR] - Cannot create the account folder ~/Orvane/bob: Not a "
+                   "directory"));
+}
+
+constexpr const char* three_accounts =
+    "outward,alice,pw-a,01/04/2024,05/04/2024\n"
+    "inward,bob,pw-b,06/04/2024,15/04/2024\n"
+    "others,carol,,01/04/2024,03/04/2024\n";
+
+// A run that ends early writes its summary too, in place of the earlier run's: the accounts
+// done, the one it ended in, and those never reached.
+TEST_F(Accounts, CloseMidRunSummarisesTheAccountsItDidNotFinish) {
+    const Chunk bob_second{"inward", "11/04/2024", "15/04/2024"};
+    portal_->on_export = [this, bob_second](ScriptedBrowser&, const Chunk& chunk) {
+        if (chunk == bob_second) {
+            gui_->close_window();
+        }
+    };
+    start(three_accounts);
+    std::ofstream(data_folder() / "run_summary.csv") << "the summary of an earlier run";
+    gui_->start_flow();
+    run_posts();
+    log_in("111111");
+    log_in("222222");
+
+    EXPECT_EQ(exits, std::vector<int>{0});
+    const auto bob_rows = portal_->rows({"inward", "06/04/2024", "10/04/2024"}, "bob").size();
+    EXPECT_EQ(read_file(data_folder() / "run_summary.csv"),
+              "user,family,from,to,chunks fetched,chunks failed,rows,file\r\n"
+              "alice,outward,01/04/2024,05/04/2024,1,0,5," +
+                  (data_folder() / "alice" / "ewaybill_outward.csv").string() +
+                  "\r\n"
+                  "bob,inward,06/04/2024,15/04/2024,1,1," +
+                  std::to_string(bob_rows) +
+                  ",interrupted\r\n"
+                  "carol,others,01/04/2024,03/04/2024,0,1,0,not reached\r\n");
+}
+
+TEST_F(Accounts, CloseBeforeAnyHarvestMarksEveryAccount) {
+    start(three_accounts);
+    gui_->start_flow();
+    run_posts();
+    gui_->close_window();
+    EXPECT_EQ(read_file(data_folder() / "run_summary.csv"),
+              "user,family,from,to,chunks fetched,chunks failed,rows,file\r\n"
+              "alice,outward,01/04/2024,05/04/2024,0,1,0,interrupted\r\n"
+              "bob,inward,06/04/2024,15/04/2024,0,2,0,not reached\r\n"
+              "carol,others,01/04/2024,03/04/2024,0,1,0,not reached\r\n");
+}
+
 // --- the password of an account whose run-file password is empty ---
 
 struct PasswordCase {
@@ -223,7 +292,7 @@ TEST_P(PasswordSources, LogInWithTheRightOneAndStoreOnlyAnAcceptedOne) {
     const PasswordCase& c = GetParam();
     portal_->passwords = {{"carol", "pw-c"}};
     c.keyring(*keyring_);
-    const std::string run_file = "outward,carol," + c.run_file_password + ",10/04/2024,09/04/2024";
+    const std::string run_file = "outward,carol," + c.run_file_password + ",09/04/2024,09/04/2024";
     start(run_file);
     // The keyring is called only from the flow's threads, never from the GUI thread's.
     on_worker([this] { gui_->start_flow(); });

@@ -188,6 +188,13 @@ inline const std::string export_clicked =
     "[INFO] - Clicked 'Export to Excel' button. Waiting for download...";
 inline const std::string downloaded =
     "[INFO] - Successfully downloaded Excel file: ~/Downloads/CommonReport.xls";
+// A harvest of one day, 09/04/2024, of outward supplies: one chunk, written to both files.
+inline const Lines one_day_harvest = {"Preparing report extraction...",
+                                      "Processing OUTWARD (1/1): 09/04/2024 to 09/04/2024...",
+                                      "Download Completed Successfully!"};
+inline const Lines one_day_saved = {
+    export_clicked, downloaded, "[INFO] - outward report saved: ~/Orvane/ewaybill_outward.csv",
+    "[INFO] - outward workbook saved: ~/Orvane/ewaybill_outward.xlsx"};
 std::string attempt_error(int n, const std::string& error);
 
 // The chunks of a run from 01/04/2024 to `last_day` April 2024, five days each.

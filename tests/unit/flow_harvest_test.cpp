@@ -432,6 +432,18 @@ TEST_F(HarvestEnds, FamilyWithoutRowsWritesNoFileAndLeavesAnOlderOne) {
     EXPECT_EQ(this->trace().exits, (std::vector<int>{0}));
 }
 
+// An empty password is the keyring's, and a logged-in browser never asks for it: the family
+// is still the one named, and the other families' files stay as they were.
+TEST_F(HarvestEnds, EmptyPasswordFetchesOnlyTheFamilyNamed) {
+    std::ofstream(data_folder() / "ewaybill_inward.csv") << "older inward";
+    std::ofstream(data_folder() / "ewaybill_others.csv") << "older others";
+    run("outward,GSTUSER01,,01/04/2024,12/04/2024");
+    EXPECT_EQ(csv("outward"),
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, april_chunks("outward"))));
+    EXPECT_EQ(csv("inward"), "older inward");
+    EXPECT_EQ(csv("others"), "older others");
+}
+
 TEST_F(HarvestEnds, NoChunksStillOpensEachReportPageAndCompletes) {
     run("all,user,secret,10/04/2024,09/04/2024");
     expect_trace(

@@ -8,7 +8,7 @@ namespace flowtest {
 namespace {
 
 // From after to: no date chunks, so a harvest opens the report page once and ends.
-constexpr const char* quick_run = "outward,user,secret,10/04/2024,09/04/2024";
+constexpr const char* quick_run = "outward,user,secret,09/04/2024,09/04/2024";
 
 const std::string submitting = "Submitting OTP...";
 const Lines restart = {"OTP Verification Failed! Reloading...", "Starting Chrome...",
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{.name = "accepted_otp_starts_the_harvest",
                  .page = "otp",
                  .arrange = [](FlowFixture&) {},
-                 .expected = {.statuses = cat({{submitting}, quick_harvest}),
-                              .records = {menu_first},
-                              .progress = {60, 100},
-                              .pauses = cat({{5}, menu_walk}),
+                 .expected = {.statuses = cat({{submitting}, one_day_harvest}),
+                              .records = cat({{menu_first}, one_day_saved}),
+                              .progress = {60, 100, 100},
+                              .pauses = cat({{5}, menu_walk, chunk_export}),
                               .exits = {0}},
                  .check =
                      [](FlowFixture& f) {
@@ -72,19 +72,19 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{.name = "accepted_otp_on_a_report_page_goes_through_the_main_menu",
                  .page = "otp",
                  .arrange = [](FlowFixture& f) { f.portal_->after_otp = "report:inward"; },
-                 .expected = {.statuses = cat({{submitting}, quick_harvest}),
-                              .records = {leaving_reports_page, menu_first},
-                              .progress = {60, 100},
-                              .pauses = cat({{5, 2}, menu_walk}),
+                 .expected = {.statuses = cat({{submitting}, one_day_harvest}),
+                              .records = cat({{leaving_reports_page, menu_first}, one_day_saved}),
+                              .progress = {60, 100, 100},
+                              .pauses = cat({{5, 2}, menu_walk, chunk_export}),
                               .exits = {0}}},
         PageCase{.name = "otp_then_two_factor_page_then_the_harvest",
                  .page = "otp",
                  .arrange = [](FlowFixture& f) { f.portal_->after_otp = "mandatory2fa"; },
                  .expected = {.statuses = cat({{submitting, "Bypassing 2FA Registration..."},
-                                               quick_harvest}),
-                              .records = cat({mandatory_records, {menu_first}}),
-                              .progress = {60, 100},
-                              .pauses = cat({{5}, mandatory_pauses, menu_walk}),
+                                               one_day_harvest}),
+                              .records = cat({mandatory_records, {menu_first}, one_day_saved}),
+                              .progress = {60, 100, 100},
+                              .pauses = cat({{5}, mandatory_pauses, menu_walk, chunk_export}),
                               .exits = {0}}},
         PageCase{
             .name = "rejected_otp_opens_the_login_page_and_starts_again",
@@ -104,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{.name = "blank_otp_on_a_logged_in_page_goes_straight_to_the_harvest",
                  .page = "mainmenu",
                  .arrange = [](FlowFixture&) {},
-                 .expected = {.statuses = cat({{submitting}, quick_harvest}),
-                              .records = {menu_first},
-                              .progress = {60, 100},
-                              .pauses = menu_walk,
+                 .expected = {.statuses = cat({{submitting}, one_day_harvest}),
+                              .records = cat({{menu_first}, one_day_saved}),
+                              .progress = {60, 100, 100},
+                              .pauses = cat({menu_walk, chunk_export}),
                               .exits = {0}},
                  .otp_text = " \t "},
         PageCase{.name = "blank_otp_elsewhere_is_typed_as_it_is",
@@ -121,10 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{.name = "otp_input_without_its_id_is_found_by_xpath",
                  .page = "otp",
                  .arrange = [](FlowFixture& f) { f.portal_->otp_ids = false; },
-                 .expected = {.statuses = cat({{submitting}, quick_harvest}),
-                              .records = {menu_first},
-                              .progress = {60, 100},
-                              .pauses = cat({{5}, menu_walk}),
+                 .expected = {.statuses = cat({{submitting}, one_day_harvest}),
+                              .records = cat({{menu_first}, one_day_saved}),
+                              .progress = {60, 100, 100},
+                              .pauses = cat({{5}, menu_walk, chunk_export}),
                               .exits = {0}}},
         PageCase{
             .name = "no_otp_input_at_all_stops_the_flow",

@@ -10,7 +10,7 @@ namespace flowtest {
 namespace {
 
 // From after to: no date chunks, so a harvest opens the report page once and ends.
-constexpr const char* quick_run = "outward,user,secret,10/04/2024,09/04/2024";
+constexpr const char* quick_run = "outward,user,secret,09/04/2024,09/04/2024";
 
 const Lines login_page_statuses = {"Navigating to E-Waybill portal...",
                                    "Please enter the captcha..."};
@@ -108,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                             f.launcher_->attached_page = "mainmenu";
                         },
                     .expected = {.statuses = cat({{"Attached to active browser session..."},
-                                                  quick_harvest}),
-                                 .records = {attaching, menu_first},
-                                 .progress = {60, 100},
-                                 .pauses = menu_walk,
+                                                  one_day_harvest}),
+                                 .records = cat({{attaching, menu_first}, one_day_saved}),
+                                 .progress = {60, 100, 100},
+                                 .pauses = cat({menu_walk, chunk_export}),
                                  .exits = {0}},
                     .check =
                         [](FlowFixture& f) {
@@ -128,10 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                             f.launcher_->attached_page = "report:inward";
                         },
                     .expected = {.statuses = cat({{"Attached to active browser session..."},
-                                                  quick_harvest}),
-                                 .records = {attaching, leaving_reports_page, menu_first},
-                                 .progress = {60, 100},
-                                 .pauses = cat({{2}, menu_walk}),
+                                                  one_day_harvest}),
+                                 .records = cat({{attaching, leaving_reports_page, menu_first},
+                                                 one_day_saved}),
+                                 .progress = {60, 100, 100},
+                                 .pauses = cat({{2}, menu_walk, chunk_export}),
                                  .exits = {0}}},
         StartUpCase{
             .name = "attached_not_logged_in_opens_the_login_page",
@@ -188,10 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
         StartUpCase{
             .name = "held_session_logged_in_is_reused",
             .arrange = [](FlowFixture& f) { f.hold_session("mainmenu"); },
-            .expected = {.statuses = cat({{"Reusing active browser session..."}, quick_harvest}),
-                         .records = {menu_first},
-                         .progress = {60, 100},
-                         .pauses = menu_walk,
+            .expected = {.statuses = cat({{"Reusing active browser session..."}, one_day_harvest}),
+                         .records = cat({{menu_first}, one_day_saved}),
+                         .progress = {60, 100, 100},
+                         .pauses = cat({menu_walk, chunk_export}),
                          .exits = {0}},
             .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); }},
         StartUpCase{.name = "held_session_that_no_longer_answers_is_quit_and_replaced",
@@ -230,6 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
                     .expected = {.statuses = {"Invalid Date Format in login3.txt! Use DD/MM/YYYY"}},
                     .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); },
                     .run_record = "outward,user,secret,31/04/2024,05/05/2024"},
+        StartUpCase{.name = "first_date_after_the_last_stops_before_any_browser",
+                    .arrange = [](FlowFixture&) {},
+                    .expected = {.statuses = {"The first date is after the last date in "
+                                              "login3.txt"}},
+                    .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); },
+                    .run_record = "outward,user,secret,06/04/2024,05/04/2024"},
         StartUpCase{.name = "invalid_portal_address_stops_before_any_browser",
                     .arrange = [](FlowFixture&) { setenv("EWAYBILL_HOME_URL", "file:///etc/", 1); },
                     .expected = {.statuses = {"Invalid portal address in config.env"},

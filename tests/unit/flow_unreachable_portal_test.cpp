@@ -11,7 +11,7 @@
 namespace flowtest {
 namespace {
 
-constexpr const char* quick_run = "outward,user,secret,10/04/2024,09/04/2024";
+constexpr const char* quick_run = "outward,user,secret,09/04/2024,09/04/2024";
 const std::string refused_line =
     "The portal could not be reached (ERR_CONNECTION_REFUSED). Check the connection, or try "
     "again later.";

@@ -4,6 +4,7 @@ add_executable(unit_harvest
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_cell_typing_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_columns_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_dates_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/harvest_file_modes_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_output_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_reader_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_run_summary_test.cpp

@@ -24,32 +24,29 @@ using Families = std::vector<std::string>;
 struct FamilyCase {
     const char* module;
     const char* username;
-    const char* password;
     Families expected;
 };
 
 TEST(ChooseFamilies, FollowsTheModuleNameWhenEveryValueIsGiven) {
     const Families all{"outward", "inward", "others"};
     const FamilyCase cases[] = {
-        {"Inward", "user", "pw", {"inward"}},
-        {"outward inward", "user", "pw", {"outward"}},
-        {"Other", "user", "pw", {"others"}},
-        {"OTHERS", "user", "pw", {"others"}},
-        {"  OutWard\t", "user", "pw", {"outward"}},
-        {"\xC2\xA0inward\xE3\x80\x80", "user", "pw", {"inward"}},
-        {"all", "user", "pw", all},
-        {"", "user", "pw", all},
-        {"outward", "user", "", all},
-        {"outward", "", "pw", all},
-        {"   ", "user", "pw", all},
+        {"Inward", "user", {"inward"}},
+        {"outward inward", "user", {"outward"}},
+        {"Other", "user", {"others"}},
+        {"OTHERS", "user", {"others"}},
+        {"  OutWard\t", "user", {"outward"}},
+        {"\xC2\xA0inward\xE3\x80\x80", "user", {"inward"}},
+        {"all", "user", all},
+        {"", "user", all},
+        {"outward", "", all},
+        {"   ", "user", all},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.module);
-        EXPECT_EQ(choose_families(c.module, c.username, c.password, "01/04/2024", "05/04/2024"),
-                  c.expected);
+        EXPECT_EQ(choose_families(c.module, c.username, "01/04/2024", "05/04/2024"), c.expected);
     }
-    EXPECT_EQ(choose_families("inward", "user", "pw", "", "05/04/2024"), all);
-    EXPECT_EQ(choose_families("inward", "user", "pw", "01/04/2024", ""), all);
+    EXPECT_EQ(choose_families("inward", "user", "", "05/04/2024"), all);
+    EXPECT_EQ(choose_families("inward", "user", "01/04/2024", ""), all);
 }
 
 struct ProgressCase {

@@ -97,5 +97,42 @@ TEST_F(TemporaryFiles, ALaterRunRemovesOnlyTheLeftoversOfEndedProcesses) {
     EXPECT_EQ(names(), left);
 }
 
+// A run of several accounts writes into a folder per account, and its summary beside them.
+TEST_F(TemporaryFiles, LeftoversInTheAccountsFoldersAndOfTheSummaryGoToo) {
+    const std::string ended = std::to_string(ended_process_id());
+    fs::create_directories(dir_ / "GSTUSER01");
+    const fs::path elsewhere = dir_ / "GSTUSER01" / "deeper";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, dir_ / "linked");
+    const std::vector<fs::path> stale = {
+        dir_ / (".run_summary.csv." + ended + ".part7"),
+        dir_ / "GSTUSER01" / (".ewaybill_outward.csv." + ended + ".part0"),
+        dir_ / "GSTUSER01" / (".ewaybill_inward.partial.csv." + ended + ".part2"),
+    };
+    const std::vector<fs::path> kept = {
+        dir_ / (".run_summary.csv." + std::to_string(::getpid()) + ".part0"),
+        dir_ / (".run_summary.txt." + ended + ".part0"),
+        dir_ / "GSTUSER01" / (".notes.csv." + ended + ".part0"),
+        dir_ / "GSTUSER01" / "ewaybill_outward.csv",
+        // Deeper than an account's folder, and reached from the data folder through a link.
+        elsewhere / (".ewaybill_others.csv." + ended + ".part1"),
+    };
+    for (const auto& path : stale) {
+        std::ofstream(path) << "left";
+    }
+    for (const auto& path : kept) {
+        std::ofstream(path) << "kept";
+    }
+
+    std::vector<fs::path> removed = remove_stale_temporary_files(dir_);
+    std::sort(removed.begin(), removed.end());
+    std::vector<fs::path> expected = stale;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const auto& path : kept) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
+}
+
 }  // namespace
 }  // namespace harvest

@@ -9,7 +9,7 @@ namespace harvest {
 
 ReplacementFile::ReplacementFile(std::filesystem::path target) : place_(std::move(target)) {
     errno = 0;
-    file_.reset(std::fopen(place_.temporary().string().c_str(), "wb"));
+    file_.reset(place_.create());
     if (!file_) {
         fail("Cannot create", errno ? errno : EIO);
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "harvest/output/temporary_files.h"
+#include "platform/private_files.h"
 
 namespace harvest {
 
@@ -15,6 +16,14 @@ ReplacingFile::~ReplacingFile() {
     if (!committed_) {
         discard();
     }
+}
+
+std::FILE* ReplacingFile::create() {
+    // The name is this process's: anything under it is a leftover of an earlier process that
+    // had the same id.
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+    return platform::create_private_file(temporary_);
 }
 
 std::error_code ReplacingFile::rename_into_place() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -17,6 +18,9 @@ class ReplacingFile {
 
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& temporary() const { return temporary_; }
+    // Creates the temporary file, for its owner's eyes only (0600): the files hold taxpayers'
+    // rows. Answers nullptr with errno set when it cannot.
+    std::FILE* create();
     // Renames the temporary file over the target; throws std::runtime_error with the reason.
     void commit();
     // The same, answering the system's error instead of throwing it.

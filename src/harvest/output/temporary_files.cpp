@@ -53,19 +53,27 @@ std::vector<fs::path> remove_temporary_files_being_written() {
     return removed;
 }
 
-std::vector<fs::path> remove_stale_temporary_files(const fs::path& folder) {
-    static const std::regex pattern(R"(\.ewaybill_.+\.([0-9]{1,9})\.part[0-9]+)");
-    std::vector<fs::path> removed;
+namespace {
+
+void remove_stale_in(const fs::path& folder, std::vector<fs::path>& removed,
+                     std::vector<fs::path>* subfolders) {
+    static const std::regex pattern(
+        R"(\.(ewaybill_.+|run_summary\.csv)\.([0-9]{1,9})\.part[0-9]+)");
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        std::smatch match;
         std::error_code unknown;
+        // An account's folder; one linked from elsewhere is not ours to clear.
+        if (subfolders != nullptr && it->is_directory(unknown) && !it->is_symlink(unknown)) {
+            subfolders->push_back(it->path());
+            continue;
+        }
+        std::smatch match;
         if (!std::regex_match(name, match, pattern) || !it->is_regular_file(unknown) ||
             it->is_symlink(unknown)) {
             continue;
         }
-        const long writer = std::strtol(match[1].str().c_str(), nullptr, 10);
+        const long writer = std::strtol(match[2].str().c_str(), nullptr, 10);
         if (writer == platform::current_process_id() || platform::process_running(writer)) {
             continue;
         }
@@ -73,6 +81,17 @@ std::vector<fs::path> remove_stale_temporary_files(const fs::path& folder) {
         if (fs::remove(it->path(), not_removed)) {
             removed.push_back(it->path());
         }
+    }
+}
+
+}  // namespace
+
+std::vector<fs::path> remove_stale_temporary_files(const fs::path& folder) {
+    std::vector<fs::path> removed;
+    std::vector<fs::path> account_folders;
+    remove_stale_in(folder, removed, &account_folders);
+    for (const fs::path& account : account_folders) {
+        remove_stale_in(account, removed, nullptr);
     }
     return removed;
 }

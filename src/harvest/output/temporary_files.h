@@ -20,9 +20,10 @@ void end_temporary_file(const std::filesystem::path& temporary);
 // it into place, so no half file is left under any name. Answers the files removed.
 std::vector<std::filesystem::path> remove_temporary_files_being_written();
 
-// Removes from `folder` the temporary files named for "ewaybill_*" targets whose process has
-// ended (a run that was killed); other files, and those of a running process, stay. Answers
-// the files removed.
+// Removes from `folder`, and from the folders in it (the accounts' folders), the temporary
+// files named for "ewaybill_*" and "run_summary.csv" targets whose process has ended (a run
+// that was killed); other files, those of a running process, and anything reached through a
+// symbolic link stay. Answers the files removed.
 std::vector<std::filesystem::path> remove_stale_temporary_files(
     const std::filesystem::path& folder);
 

@@ -9,6 +9,7 @@
 
 #include "harvest/output/amount_text.h"
 #include "harvest/output/sheet_text.h"
+#include "platform/private_files.h"
 
 namespace harvest {
 
@@ -36,10 +37,13 @@ std::size_t date_time_slot(DateTimeShape shape) {
 }
 
 // libxlsxwriter reports a file it cannot create on standard error, outside the log; creating it
-// first gives the reason in our own words.
+// first gives the reason in our own words. It is made 0600 here, a mode that libxlsxwriter's
+// rewrite of the file keeps.
 void check_creatable(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
     errno = 0;
-    std::FILE* probe = std::fopen(file.string().c_str(), "wb");
+    std::FILE* probe = platform::create_private_file(file);
     if (probe == nullptr) {
         const auto folder = file.parent_path().empty() ? "." : file.parent_path().string();
         throw std::runtime_error("cannot create a file in " + folder + ": " +

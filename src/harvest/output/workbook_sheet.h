@@ -31,8 +31,9 @@ struct RefusedCell {
 // covers the table, and each data cell goes in as `typing` says.
 class WorkbookSheet {
   public:
-    // Throws std::runtime_error with the reason when the workbook cannot be started or the table
-    // does not fit in a sheet.
+    // `file` is a new file's name (a ReplacingFile's temporary): what is there goes, and the
+    // file is made for its owner alone. Throws std::runtime_error with the reason when the
+    // workbook cannot be started or the table does not fit in a sheet.
     WorkbookSheet(const std::filesystem::path& file, std::string_view sheet_name,
                   const ColumnTyping& typing, bool has_header, std::size_t data_rows);
     WorkbookSheet(const WorkbookSheet&) = delete;

@@ -162,6 +162,11 @@ for line in "${accounts[@]}"; do
 done
 cmp "$summary" "$home/Orvane/run_summary.csv" ||
     fail "the run summary differs: $(cat -A "$home/Orvane/run_summary.csv")"
+# The taxpayers' rows are for the owner's eyes only, whatever the umask.
+open_files=$(find "$home/Orvane" -type f \( -name 'ewaybill_*' -o -name run_summary.csv \) ! -perm 600)
+[ -z "$open_files" ] || fail "files others may read: $open_files"
+open_folders=$(find "$home/Orvane" -mindepth 1 -maxdepth 1 -type d ! -perm 700)
+[ -z "$open_folders" ] || fail "account folders others may open: $open_folders"
 strays=$(find "$home/Orvane" -maxdepth 1 -name 'ewaybill_*')
 [ -z "$strays" ] || fail "report files outside the accounts' folders: $strays"
 partials=$(find "$home/Orvane" -name '*.partial.csv')

@@ -133,7 +133,12 @@ while kill -0 "$pid" 2>/dev/null; do
     fi
     sleep 1
 done
-wait_for_exit 30 0
+# A signal's end tells the shell which signal it was: 128 + its number.
+expected_status=0
+if [ -n "$closed_at" ] && [ -n "$close_by" ]; then
+    expected_status=$((128 + $(kill -l "$close_by")))
+fi
+wait_for_exit 30 "$expected_status"
 if [ -n "$closed_at" ]; then
     # How long the program took to end once the window was closed, chunk half-way or not.
     echo "ended $((($(date +%s%N) - closed_at) / 1000000)) ms after the close request" >&2
