@@ -128,7 +128,7 @@ bool EWaybillGUI::end_portal_session() {
 void EWaybillGUI::browser_is_lost() {
     spdlog::critical("Chrome unreachable. Closing application.");
     browser_lost_ = true;
-    safe_after(0, [this] { close_window(); });
+    safe_after([this] { close_window(); });
 }
 
 void EWaybillGUI::restart_account_login() {
@@ -154,7 +154,7 @@ void EWaybillGUI::end_of_run() {
     if (std::all_of(account_outcomes_.begin(), account_outcomes_.end(),
                     [](const app::AccountOutcome& outcome) { return outcome.complete; })) {
         updateStatus(status);
-        safe_after(0, [this] { close_window(); });
+        safe_after([this] { close_window(); });
     } else {
         spdlog::error("{}", status);
         updateStatusAndRaise(status);

@@ -81,7 +81,7 @@ class EWaybillGUI {
     // --- window, posting and shutdown (src/app/progress_window.cpp, posting.cpp, shutdown.cpp) ---
     void set_window_position();
     void start_processing_thread();
-    void safe_after(int delay_ms, std::function<void()> fn);
+    void safe_after(std::function<void()> fn);
     void updateStatus(const std::string& text);
     // For a stop that leaves the window open and waits for the person: posts the status
     // and raises the window, so it is not left behind the browser.

@@ -11,8 +11,8 @@
 #include "app/ewaybill_gui.h"
 #include "harvest/session_ended.h"
 
-// Every caller passes 0: the callable runs as soon as the event loop is free.
-void EWaybillGUI::safe_after(int /*delay_ms*/, std::function<void()> fn) {
+// The callable runs as soon as the event loop is free.
+void EWaybillGUI::safe_after(std::function<void()> fn) {
     if (is_quit || application == nullptr) {
         return;
     }
@@ -49,7 +49,7 @@ void EWaybillGUI::updateStatus(const std::string& step_text) {
     if (relogin_pending_) {
         text += std::string("\n") + harvest::session_ended_notice;
     }
-    safe_after(0, [this, text = std::move(text)] {
+    safe_after([this, text = std::move(text)] {
         show_status_text(text);
         if (options_.on_status) {
             options_.on_status(text);
@@ -59,7 +59,7 @@ void EWaybillGUI::updateStatus(const std::string& step_text) {
 
 void EWaybillGUI::updateStatusAndRaise(const std::string& text) {
     updateStatus(text);
-    safe_after(0, [this] { raise_window(); });
+    safe_after([this] { raise_window(); });
 }
 
 void EWaybillGUI::updateProgressBar(int account_value) {
@@ -68,7 +68,7 @@ void EWaybillGUI::updateProgressBar(int account_value) {
         several_accounts() && !run_ended_
             ? static_cast<int>((account_index * 100 + account_value) / accounts.size())
             : account_value;
-    safe_after(0, [this, value] {
+    safe_after([this, value] {
         if (progressBar != nullptr) {
             progressBar->setValue(value);
         }

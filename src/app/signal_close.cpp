@@ -28,7 +28,7 @@ void close_window_on_signals(EWaybillGUI& gui) {
         // The shell's way of telling that the signal ended the program; the first one wins.
         const int exit_status = 128 + received.front();
         // Posted, as the shutdown deletes this notifier with the window.
-        gui.safe_after(0, [&gui, exit_status] { gui.close_window(exit_status); });
+        gui.safe_after([&gui, exit_status] { gui.close_window(exit_status); });
     });
 }
 

@@ -100,11 +100,11 @@ void EWaybillGUI::show_harvest_end() {
         // press takes its turn after this step has returned.
         retry_running_ = false;
         updateStatusAndRaise(failures.final_status());
-        safe_after(0, [this] { show_retry_ui(); });
+        safe_after([this] { show_retry_ui(); });
     } else if (workbook_failed_) {
         updateStatusAndRaise(harvest::workbook_failed_status);
     } else {
         updateStatus(harvest::completed_status);
-        safe_after(0, [this] { close_window(); });
+        safe_after([this] { close_window(); });
     }
 }

@@ -6,7 +6,7 @@
 // The failed chunks, family by family, on the report pages of the session the harvest used;
 // a chunk fetched now takes its own place among the others in the files.
 void EWaybillGUI::retry_failed_chunks() {
-    safe_after(0, [this] { clear_retry_ui(); });
+    safe_after([this] { clear_retry_ui(); });
     std::size_t count = 0;
     {
         std::lock_guard lock(harvest_mutex_);

@@ -57,7 +57,7 @@ void EWaybillGUI::load_and_show_captcha() {
             std::lock_guard lock(captcha_image_mutex);
             _captcha_tk = picture;
         }
-        safe_after(0, [this, picture] { show_captcha_ui(picture); });
+        safe_after([this, picture] { show_captcha_ui(picture); });
     } catch (const std::exception& e) {
         spdlog::error("Failed to load captcha image: {}", e.what());
         skip_or_stop("Failed to get captcha from page.", "the captcha could not be read",
@@ -89,7 +89,7 @@ void EWaybillGUI::refresh_captcha() {
             std::lock_guard lock(captcha_image_mutex);
             _captcha_tk = std::move(picture);
         }
-        safe_after(0, [this] { _update_captcha_image(); });
+        safe_after([this] { _update_captcha_image(); });
         updateStatus("Captcha refreshed. Please enter the captcha...");
     } catch (const std::exception& e) {
         spdlog::error("Failed to refresh captcha: {}", e.what());
@@ -169,7 +169,7 @@ bool go_on_after_login(EWaybillGUI& app, webdriver::Browser& driver) {
     if (otp_field_present || login::contains(address, "otp")) {
         app.store_accepted_password();
         app.updateProgressBar(40);
-        app.safe_after(0, [&app] { app.show_otp_ui(); });
+        app.safe_after([&app] { app.show_otp_ui(); });
         return true;
     }
     if (portal::is_logged_in_page(driver, address, portal::LoggedInCheck::after_captcha)) {
@@ -184,7 +184,7 @@ bool go_on_after_login(EWaybillGUI& app, webdriver::Browser& driver) {
 
 void EWaybillGUI::submit_captcha_code(const std::string& captcha_text) {
     updateStatus("Submitting login credentials...");
-    safe_after(0, [this] { clear_captcha_ui(); });
+    safe_after([this] { clear_captcha_ui(); });
     try {
         auto driver = require_session();
         portal::PageAnswer login_answer = send_login(*this, *driver, captcha_text);

@@ -53,7 +53,7 @@ void send_otp(EWaybillGUI& app, webdriver::Browser& driver, const std::string& o
 
 void EWaybillGUI::submit_otp_code(const std::string& otp_text) {
     updateStatus("Submitting OTP...");
-    safe_after(0, [this] { clear_otp_ui(); });
+    safe_after([this] { clear_otp_ui(); });
     try {
         auto driver = require_session();
         // Nothing to send when the portal let the user in without one.

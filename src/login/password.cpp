@@ -33,13 +33,12 @@ bool EWaybillGUI::resolve_password() {
                 break;
         }
     }
-    safe_after(0,
-               [this, notice = std::exchange(password_notice_, {})] { show_password_ui(notice); });
+    safe_after([this, notice = std::exchange(password_notice_, {})] { show_password_ui(notice); });
     return false;
 }
 
 void EWaybillGUI::submit_password(const std::string& typed, bool remember) {
-    safe_after(0, [this] { clear_password_ui(); });
+    safe_after([this] { clear_password_ui(); });
     remember_typed_secret(typed);
     password = typed;
     password_source_ = PasswordSource::typed;

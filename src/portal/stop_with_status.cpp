@@ -16,7 +16,7 @@ void EWaybillGUI::stop_with_status(const std::string& text, bool shown) {
         spdlog::warn("{}", reason);
         updateStatusAndRaise(text + "\n" + reason);
     } else if (shown) {
-        safe_after(0, [this] { raise_window(); });
+        safe_after([this] { raise_window(); });
     } else {
         updateStatusAndRaise(text);
     }

@@ -503,7 +503,7 @@ TEST_F(AppFixture, PostsFromManyThreadsRunOnTheGuiThreadInPostingOrder) {
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             for (int i = 0; i < posts; ++i) {
-                gui_->safe_after(0, [&, t, i] {
+                gui_->safe_after([&, t, i] {
                     if (std::this_thread::get_id() != gui_thread) {
                         ++off_gui_thread;
                     }
@@ -540,7 +540,7 @@ TEST_F(AppFixture, CloseWindowEndsOnceAndDropsEveryLaterPost) {
     throw_on_exit_ = false;
     std::atomic<int> ran{0};
     // Queued before the shutdown, run after it: dropped all the same.
-    gui_->safe_after(0, [&] { ++ran; });
+    gui_->safe_after([&] { ++ran; });
     gui_->updateStatus("too late");
 
     gui_->mainwindow->close();  // the window's close request
@@ -552,10 +552,10 @@ TEST_F(AppFixture, CloseWindowEndsOnceAndDropsEveryLaterPost) {
     for (int t = 0; t < 3; ++t) {
         workers.emplace_back([&] {
             for (int i = 0; i < 50; ++i) {
-                gui_->safe_after(0, [&] { ++ran; });
+                gui_->safe_after([&] { ++ran; });
                 gui_->updateStatus("after quit");
                 gui_->updateProgressBar(100);
-                gui_->safe_after(0, [&] { gui_->close_window(); });
+                gui_->safe_after([&] { gui_->close_window(); });
             }
         });
     }
@@ -573,8 +573,8 @@ TEST_F(AppFixture, PostThatThrowsIsRecordedAndTheNextOneRuns) {
     ASSERT_EQ(build(), std::nullopt);
     LogCapture log;
     bool next_ran = false;
-    gui_->safe_after(0, [] { throw std::runtime_error("the label is gone"); });
-    gui_->safe_after(0, [&] { next_ran = true; });
+    gui_->safe_after([] { throw std::runtime_error("the label is gone"); });
+    gui_->safe_after([&] { next_ran = true; });
     run_posts();
     EXPECT_NE(log.text().find("[ERROR] - A window update failed: the label is gone"),
               std::string::npos)
