@@ -1,0 +1,280 @@
+#include "store/record_store.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "platform/private_files.h"
+#include "store/cell_encoding.h"
+#include "store/schema.h"
+#include "store/sql_query.h"
+#include "store/store_error.h"
+#include "store/transaction.h"
+
+namespace store {
+
+namespace {
+
+using Kind = harvest::TableResult::Kind;
+
+// Other writers wait for the lock this long before a write fails.
+constexpr const char* kConnectOptions = "QSQLITE_BUSY_TIMEOUT=10000";
+
+QString day_text(std::chrono::year_month_day day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    return QString::fromLatin1(text);
+}
+
+std::chrono::year_month_day parse_day(const QString& text) {
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    const std::string bytes = text.toStdString();
+    if (std::sscanf(bytes.c_str(), "%d-%u-%u", &year, &month, &day) != 3) {
+        throw StoreError("a recorded day is damaged: " + bytes);
+    }
+    return {std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+}
+
+QString kind_text(Kind kind) {
+    switch (kind) {
+        case Kind::table:
+            return QStringLiteral("table");
+        case Kind::empty:
+            return QStringLiteral("empty");
+        case Kind::no_record:
+            return QStringLiteral("no_record");
+        case Kind::failed:
+            break;
+    }
+    throw std::invalid_argument("a failed chunk is not recorded");
+}
+
+Kind parse_kind(const QString& text) {
+    for (const Kind kind : {Kind::table, Kind::empty, Kind::no_record}) {
+        if (text == kind_text(kind)) {
+            return kind;
+        }
+    }
+    throw StoreError("a recorded answer kind is damaged: " + text.toStdString());
+}
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+std::chrono::sys_seconds seconds(const QVariant& value) {
+    return std::chrono::sys_seconds{std::chrono::seconds{value.toLongLong()}};
+}
+
+SqlQuery& bind_chunk(SqlQuery& query, const ChunkKey& chunk) {
+    return query.bind(QStringLiteral(":account"), text(chunk.account))
+        .bind(QStringLiteral(":family"), text(chunk.family))
+        .bind(QStringLiteral(":first_day"), day_text(chunk.first_day))
+        .bind(QStringLiteral(":last_day"), day_text(chunk.last_day));
+}
+
+constexpr const char* kChunkFetchesNewestFirst =
+    "SELECT id, fetched_at, kind, header FROM fetches"
+    " WHERE account = :account AND family = :family"
+    " AND first_day = :first_day AND last_day = :last_day"
+    " ORDER BY fetched_at DESC, id DESC";
+
+// A new file is made with the owner's mode before SQLite sees it; SQLite gives its journal
+// files the mode of the database file.
+void create_private_file_if_missing(const std::filesystem::path& path) {
+    std::FILE* file = platform::create_private_file(path);
+    if (file != nullptr) {
+        std::fclose(file);
+    } else if (errno != EEXIST) {
+        throw StoreError(std::string("cannot create the file: ") + std::strerror(errno));
+    }
+}
+
+QString next_connection_name() {
+    static std::atomic<unsigned> count{0};
+    return QStringLiteral("ewaybill-store-%1").arg(count.fetch_add(1));
+}
+
+}  // namespace
+
+RecordStore::RecordStore(const std::filesystem::path& path)
+    : path_(path), connection_(next_connection_name()) {
+    try {
+        open();
+    } catch (const StoreError& error) {
+        QSqlDatabase::database(connection_, false).close();
+        QSqlDatabase::removeDatabase(connection_);
+        throw StoreError("the record " + path_.string() + ": " + error.what());
+    }
+}
+
+RecordStore::~RecordStore() {
+    database().close();
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+QSqlDatabase RecordStore::database() const {
+    return QSqlDatabase::database(connection_, false);
+}
+
+void RecordStore::open() {
+    create_private_file_if_missing(path_);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    if (!db.isValid()) {
+        throw StoreError("Qt's SQLite driver is missing (libqt6sql6-sqlite)");
+    }
+    db.setDatabaseName(QString::fromStdString(path_.string()));
+    db.setConnectOptions(QString::fromLatin1(kConnectOptions));
+    if (!db.open()) {
+        throw StoreError("cannot open: " + db.lastError().text().toStdString());
+    }
+    // Nothing is written before the version is known to be one this build understands.
+    const int version = run_statement(db, "PRAGMA user_version", "cannot read").toInt();
+    if (version > kSchemaVersion) {
+        throw StoreError("written by a newer version of the program (version " +
+                         std::to_string(version) + "; this one knows up to " +
+                         std::to_string(kSchemaVersion) + "), so it is left as it is");
+    }
+    if (run_statement(db, "PRAGMA journal_mode", "cannot read").toString() != "wal" &&
+        run_statement(db, "PRAGMA journal_mode = WAL", "cannot set the journal").toString() !=
+            "wal") {
+        throw StoreError("cannot use a write-ahead journal");
+    }
+    if (version < kSchemaVersion) {
+        Transaction transaction(db, Transaction::Mode::write);
+        // Another connection may have updated it while this one waited for the lock.
+        const int now = run_statement(db, "PRAGMA user_version", "cannot read").toInt();
+        if (now < kSchemaVersion) {
+            migrate(db, now);
+            // A pragma takes no bound value; the number is this build's own.
+            const std::string set = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+            run_statement(db, set.c_str(), "cannot set the version");
+        }
+        transaction.commit();
+    }
+}
+
+void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds fetched_at,
+                               const harvest::TableResult& answer) {
+    const QString kind = kind_text(answer.kind);
+    const QSqlDatabase db = database();
+    Transaction transaction(db, Transaction::Mode::write);
+
+    QVariant fetch_id;
+    {
+        SqlQuery insert_fetch(
+            db,
+            "INSERT INTO fetches (account, family, first_day, last_day, fetched_at, kind, header,"
+            " row_count) VALUES (:account, :family, :first_day, :last_day, :fetched_at, :kind,"
+            " :header, :row_count) RETURNING id",
+            "cannot record a fetch");
+        bind_chunk(insert_fetch, chunk)
+            .bind(QStringLiteral(":fetched_at"),
+                  QVariant::fromValue<qint64>(fetched_at.time_since_epoch().count()))
+            .bind(QStringLiteral(":kind"), kind)
+            .bind(QStringLiteral(":header"), answer.header.empty()
+                                                 ? QVariant(QMetaType(QMetaType::QByteArray))
+                                                 : QVariant(encode_cells(answer.header.front())))
+            .bind(QStringLiteral(":row_count"),
+                  QVariant::fromValue<qint64>(static_cast<qint64>(answer.rows.size())))
+            .exec();
+        if (!insert_fetch.next()) {
+            throw StoreError("cannot record a fetch: no id came back");
+        }
+        fetch_id = insert_fetch.value(0);
+    }
+
+    SqlQuery insert_row(
+        db, "INSERT INTO fetch_rows (fetch_id, row_index, cells) VALUES (:fetch_id, :row, :cells)",
+        "cannot record a row");
+    qint64 index = 0;
+    for (const harvest::RowView row : answer.rows) {
+        insert_row.bind(QStringLiteral(":fetch_id"), fetch_id)
+            .bind(QStringLiteral(":row"), QVariant::fromValue(index++))
+            .bind(QStringLiteral(":cells"), encode_cells(row))
+            .exec();
+    }
+
+    // Only the newest fetch and the one before it are ever read back.
+    SqlQuery older(db, kChunkFetchesNewestFirst, "cannot drop older fetches");
+    bind_chunk(older, chunk).exec();
+    std::vector<QVariant> stale;
+    for (int seen = 0; older.next(); ++seen) {
+        if (seen >= 2) {
+            stale.push_back(older.value(0));
+        }
+    }
+    for (const QVariant& id : stale) {
+        SqlQuery(db, "DELETE FROM fetch_rows WHERE fetch_id = :id", "cannot drop older fetches")
+            .bind(QStringLiteral(":id"), id)
+            .exec();
+        SqlQuery(db, "DELETE FROM fetches WHERE id = :id", "cannot drop older fetches")
+            .bind(QStringLiteral(":id"), id)
+            .exec();
+    }
+    transaction.commit();
+}
+
+std::optional<ChunkRecord> RecordStore::latest(const ChunkKey& chunk) const {
+    return fetch(chunk, 0);
+}
+
+std::optional<ChunkRecord> RecordStore::previous(const ChunkKey& chunk) const {
+    return fetch(chunk, 1);
+}
+
+std::optional<ChunkRecord> RecordStore::fetch(const ChunkKey& chunk, int newer_ones) const {
+    const QSqlDatabase db = database();
+    // One snapshot, so a writer dropping this fetch cannot part its header from its rows.
+    Transaction transaction(db, Transaction::Mode::read);
+    SqlQuery fetches(db, kChunkFetchesNewestFirst, "cannot read the fetches");
+    bind_chunk(fetches, chunk).exec();
+    for (int skipped = 0; skipped <= newer_ones; ++skipped) {
+        if (!fetches.next()) {
+            return std::nullopt;
+        }
+    }
+    ChunkRecord record{seconds(fetches.value(1)), {}};
+    record.answer.kind = parse_kind(fetches.value(2).toString());
+    if (!fetches.is_null(3)) {
+        decode_cells(fetches.value(3).toByteArray(), record.answer.header);
+    }
+
+    SqlQuery rows(db, "SELECT cells FROM fetch_rows WHERE fetch_id = :id ORDER BY row_index",
+                  "cannot read the rows");
+    rows.bind(QStringLiteral(":id"), fetches.value(0)).exec();
+    while (rows.next()) {
+        decode_cells(rows.value(0).toByteArray(), record.answer.rows);
+    }
+    transaction.commit();
+    return record;
+}
+
+std::vector<FetchSummary> RecordStore::list() const {
+    const QSqlDatabase db = database();
+    SqlQuery query(db,
+                   "SELECT account, family, first_day, last_day, fetched_at, kind, row_count"
+                   " FROM fetches ORDER BY account, family, first_day, last_day, fetched_at, id",
+                   "cannot list the fetches");
+    query.exec();
+    std::vector<FetchSummary> summaries;
+    while (query.next()) {
+        summaries.push_back(
+            {{query.value(0).toString().toStdString(), query.value(1).toString().toStdString(),
+              parse_day(query.value(2).toString()), parse_day(query.value(3).toString())},
+             seconds(query.value(4)),
+             parse_kind(query.value(5).toString()),
+             static_cast<std::size_t>(query.value(6).toLongLong())});
+    }
+    return summaries;
+}
+
+}  // namespace store

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "harvest/table/table_result.h"
+#include "store/chunk_key.h"
+#include "store/chunk_record.h"
+#include "store/fetch_summary.h"
+
+class QSqlDatabase;
+
+namespace store {
+
+// The record of every chunk fetched: for each chunk its latest fetch and the one before,
+// header and rows cell for cell. One object serves the thread that made it, through a
+// connection of its own; another thread opens another RecordStore on the same file.
+// Every failure is a StoreError.
+class RecordStore {
+  public:
+    // Opens the SQLite file at path, creating it for its owner alone when missing, and brings
+    // its tables up to date. A file of a newer version is refused and left as it is.
+    explicit RecordStore(const std::filesystem::path& path);
+    ~RecordStore();
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    // Records one fetch of one chunk in a transaction of its own. A failed answer is not a
+    // fetch and is refused (std::invalid_argument).
+    void record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds fetched_at,
+                      const harvest::TableResult& answer);
+    // The chunk's newest fetch, and the one before it; nothing when there is none.
+    std::optional<ChunkRecord> latest(const ChunkKey& chunk) const;
+    std::optional<ChunkRecord> previous(const ChunkKey& chunk) const;
+    // Every fetch held, without rows, by account, family, days and fetch time.
+    std::vector<FetchSummary> list() const;
+
+  private:
+    void open();
+    QSqlDatabase database() const;
+    std::optional<ChunkRecord> fetch(const ChunkKey& chunk, int newer_ones) const;
+
+    std::filesystem::path path_;
+    QString connection_;
+};
+
+}  // namespace store

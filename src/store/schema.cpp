@@ -1,0 +1,48 @@
+#include "store/schema.h"
+
+#include <array>
+#include <span>
+
+#include "store/sql_query.h"
+
+namespace store {
+
+namespace {
+
+// Step k brings version k to k + 1. A later version appends a step; a step is never edited,
+// since databases of every earlier version are out there.
+constexpr const char* kToVersion1[] = {
+    "CREATE TABLE fetches ("
+    " id INTEGER PRIMARY KEY,"
+    " account TEXT NOT NULL,"
+    " family TEXT NOT NULL,"
+    " first_day TEXT NOT NULL,"  // YYYY-MM-DD, so that text order is date order
+    " last_day TEXT NOT NULL,"
+    " fetched_at INTEGER NOT NULL,"  // seconds since 1970 UTC
+    " kind TEXT NOT NULL CHECK (kind IN ('table', 'empty', 'no_record')),"
+    " header BLOB,"  // null when the answer had no header row
+    " row_count INTEGER NOT NULL)",
+    "CREATE INDEX fetches_by_chunk"
+    " ON fetches (account, family, first_day, last_day, fetched_at)",
+    "CREATE TABLE fetch_rows ("
+    " fetch_id INTEGER NOT NULL REFERENCES fetches (id),"
+    " row_index INTEGER NOT NULL,"
+    " cells BLOB NOT NULL,"
+    " PRIMARY KEY (fetch_id, row_index))",
+};
+
+constexpr std::array<std::span<const char* const>, kSchemaVersion> kSteps = {
+    std::span<const char* const>(kToVersion1),
+};
+
+}  // namespace
+
+void migrate(const QSqlDatabase& database, int from) {
+    for (int version = from; version < kSchemaVersion; ++version) {
+        for (const char* statement : kSteps[static_cast<std::size_t>(version)]) {
+            run_statement(database, statement, "cannot update the record's tables");
+        }
+    }
+}
+
+}  // namespace store

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+namespace store {
+
+// The version of the tables that this build reads and writes.
+inline constexpr int kSchemaVersion = 1;
+
+// Brings the tables from version `from` (0: none yet) to kSchemaVersion. Runs inside the
+// caller's transaction, so a failed step leaves the older version whole.
+void migrate(const QSqlDatabase& database, int from);
+
+}  // namespace store

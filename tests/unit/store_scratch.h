@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "harvest/table/table_result.h"
+
+// A folder of the test's own holding the record file, gone after the test.
+class StoreScratch : public testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* unit = testing::UnitTest::GetInstance();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("store_" + std::to_string(unit->random_seed()) + "_" +
+                unit->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        path_ = dir_ / "ewaybill.db";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    static std::string read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Runs one statement on the file through a connection apart from the store's, and answers
+    // its first value as text.
+    std::string raw(const std::string& statement) const {
+        const QString name = QStringLiteral("raw");
+        std::string answer;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QString::fromStdString(path_.string()));
+            EXPECT_TRUE(db.open());
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(QString::fromStdString(statement))) << statement;
+            if (query.next()) {
+                answer = query.value(0).toString().toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return answer;
+    }
+
+    std::filesystem::path dir_;
+    std::filesystem::path path_;
+};
+
+using Cells = std::vector<std::vector<std::string>>;
+
+inline harvest::TableRows to_rows(const Cells& cells) {
+    harvest::TableRows rows;
+    for (const auto& row : cells) {
+        for (const std::string& cell : row) {
+            rows.start_cell();
+            rows.append_to_cell(cell);
+            rows.end_cell(0, cell.size());
+        }
+        rows.end_row();
+    }
+    return rows;
+}
+
+inline Cells to_cells(const harvest::TableRows& rows) {
+    Cells cells;
+    for (const harvest::RowView row : rows) {
+        cells.emplace_back(row.begin(), row.end());
+    }
+    return cells;
+}
+
+inline harvest::TableResult answer(harvest::TableResult::Kind kind, const Cells& header,
+                                   const Cells& rows) {
+    return {kind, to_rows(header), to_rows(rows)};
+}
