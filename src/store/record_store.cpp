@@ -1,18 +1,14 @@
 #include "store/record_store.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include "platform/private_files.h"
 #include "store/cell_encoding.h"
-#include "store/schema.h"
 #include "store/sql_query.h"
+#include "store/sqlite_file.h"
 #include "store/store_error.h"
 #include "store/transaction.h"
 
@@ -21,9 +17,6 @@ namespace store {
 namespace {
 
 using Kind = harvest::TableResult::Kind;
-
-// Other writers wait for the lock this long before a write fails.
-constexpr const char* kConnectOptions = "QSQLITE_BUSY_TIMEOUT=10000";
 
 QString day_text(std::chrono::year_month_day day) {
     char text[16];
@@ -87,17 +80,6 @@ constexpr const char* kChunkFetchesNewestFirst =
     " AND first_day = :first_day AND last_day = :last_day"
     " ORDER BY fetched_at DESC, id DESC";
 
-// A new file is made with the owner's mode before SQLite sees it; SQLite gives its journal
-// files the mode of the database file.
-void create_private_file_if_missing(const std::filesystem::path& path) {
-    std::FILE* file = platform::create_private_file(path);
-    if (file != nullptr) {
-        std::fclose(file);
-    } else if (errno != EEXIST) {
-        throw StoreError(std::string("cannot create the file: ") + std::strerror(errno));
-    }
-}
-
 QString next_connection_name() {
     static std::atomic<unsigned> count{0};
     return QStringLiteral("ewaybill-store-%1").arg(count.fetch_add(1));
@@ -108,12 +90,16 @@ QString next_connection_name() {
 RecordStore::RecordStore(const std::filesystem::path& path)
     : path_(path), connection_(next_connection_name()) {
     try {
-        open();
+        open_sqlite_file(connection_, path_);
     } catch (const StoreError& error) {
         QSqlDatabase::database(connection_, false).close();
         QSqlDatabase::removeDatabase(connection_);
         throw StoreError("the record " + path_.string() + ": " + error.what());
     }
+}
+
+bool RecordStore::load_driver() {
+    return load_sqlite_driver();
 }
 
 RecordStore::~RecordStore() {
@@ -123,43 +109,6 @@ RecordStore::~RecordStore() {
 
 QSqlDatabase RecordStore::database() const {
     return QSqlDatabase::database(connection_, false);
-}
-
-void RecordStore::open() {
-    create_private_file_if_missing(path_);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    if (!db.isValid()) {
-        throw StoreError("Qt's SQLite driver is missing (libqt6sql6-sqlite)");
-    }
-    db.setDatabaseName(QString::fromStdString(path_.string()));
-    db.setConnectOptions(QString::fromLatin1(kConnectOptions));
-    if (!db.open()) {
-        throw StoreError("cannot open: " + db.lastError().text().toStdString());
-    }
-    // Nothing is written before the version is known to be one this build understands.
-    const int version = run_statement(db, "PRAGMA user_version", "cannot read").toInt();
-    if (version > kSchemaVersion) {
-        throw StoreError("written by a newer version of the program (version " +
-                         std::to_string(version) + "; this one knows up to " +
-                         std::to_string(kSchemaVersion) + "), so it is left as it is");
-    }
-    if (run_statement(db, "PRAGMA journal_mode", "cannot read").toString() != "wal" &&
-        run_statement(db, "PRAGMA journal_mode = WAL", "cannot set the journal").toString() !=
-            "wal") {
-        throw StoreError("cannot use a write-ahead journal");
-    }
-    if (version < kSchemaVersion) {
-        Transaction transaction(db, Transaction::Mode::write);
-        // Another connection may have updated it while this one waited for the lock.
-        const int now = run_statement(db, "PRAGMA user_version", "cannot read").toInt();
-        if (now < kSchemaVersion) {
-            migrate(db, now);
-            // A pragma takes no bound value; the number is this build's own.
-            const std::string set = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
-            run_statement(db, set.c_str(), "cannot set the version");
-        }
-        transaction.commit();
-    }
 }
 
 void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds fetched_at,

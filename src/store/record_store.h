@@ -24,6 +24,10 @@ class RecordStore {
     // Opens the SQLite file at path, creating it for its owner alone when missing, and brings
     // its tables up to date. A file of a newer version is refused and left as it is.
     explicit RecordStore(const std::filesystem::path& path);
+    // Loads the database driver and answers whether it is there. Call it on the main thread
+    // before another thread opens a record: Qt keeps the driver's plugin in the thread that
+    // loaded it first, and a worker thread that ends would leave it stranded.
+    static bool load_driver();
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -39,7 +43,6 @@ class RecordStore {
     std::vector<FetchSummary> list() const;
 
   private:
-    void open();
     QSqlDatabase database() const;
     std::optional<ChunkRecord> fetch(const ChunkKey& chunk, int newer_ones) const;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harvest/table/table_result.h"
+#include "store/record_store.h"
 
 // A folder of the test's own holding the record file, gone after the test.
 class StoreScratch : public testing::Test {
@@ -24,6 +25,7 @@ class StoreScratch : public testing::Test {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         path_ = dir_ / "ewaybill.db";
+        ASSERT_TRUE(store::RecordStore::load_driver());
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
