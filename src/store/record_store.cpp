@@ -80,6 +80,16 @@ constexpr const char* kChunkFetchesNewestFirst =
     " AND first_day = :first_day AND last_day = :last_day"
     " ORDER BY fetched_at DESC, id DESC";
 
+// Errors name the file, so that the one warning made of them says which record failed.
+template <typename Action>
+auto naming_the_file(const std::filesystem::path& path, Action action) -> decltype(action()) {
+    try {
+        return action();
+    } catch (const StoreError& error) {
+        throw StoreError("the record " + path.string() + ": " + error.what());
+    }
+}
+
 QString next_connection_name() {
     static std::atomic<unsigned> count{0};
     return QStringLiteral("ewaybill-store-%1").arg(count.fetch_add(1));
@@ -90,11 +100,11 @@ QString next_connection_name() {
 RecordStore::RecordStore(const std::filesystem::path& path)
     : path_(path), connection_(next_connection_name()) {
     try {
-        open_sqlite_file(connection_, path_);
-    } catch (const StoreError& error) {
+        naming_the_file(path_, [&] { open_sqlite_file(connection_, path_); });
+    } catch (const StoreError&) {
         QSqlDatabase::database(connection_, false).close();
         QSqlDatabase::removeDatabase(connection_);
-        throw StoreError("the record " + path_.string() + ": " + error.what());
+        throw;
     }
 }
 
@@ -113,71 +123,74 @@ QSqlDatabase RecordStore::database() const {
 
 void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds fetched_at,
                                const harvest::TableResult& answer) {
-    const QString kind = kind_text(answer.kind);
-    const QSqlDatabase db = database();
-    Transaction transaction(db, Transaction::Mode::write);
+    naming_the_file(path_, [&] {
+        const QString kind = kind_text(answer.kind);
+        const QSqlDatabase db = database();
+        Transaction transaction(db, Transaction::Mode::write);
 
-    QVariant fetch_id;
-    {
-        SqlQuery insert_fetch(
+        QVariant fetch_id;
+        {
+            SqlQuery insert_fetch(
+                db,
+                "INSERT INTO fetches (account, family, first_day, last_day, fetched_at, kind,"
+                " header, row_count) VALUES (:account, :family, :first_day, :last_day,"
+                " :fetched_at, :kind, :header, :row_count) RETURNING id",
+                "cannot record a fetch");
+            bind_chunk(insert_fetch, chunk)
+                .bind(QStringLiteral(":fetched_at"),
+                      QVariant::fromValue<qint64>(fetched_at.time_since_epoch().count()))
+                .bind(QStringLiteral(":kind"), kind)
+                .bind(QStringLiteral(":header"),
+                      answer.header.empty() ? QVariant(QMetaType(QMetaType::QByteArray))
+                                            : QVariant(encode_cells(answer.header.front())))
+                .bind(QStringLiteral(":row_count"),
+                      QVariant::fromValue<qint64>(static_cast<qint64>(answer.rows.size())))
+                .exec();
+            if (!insert_fetch.next()) {
+                throw StoreError("cannot record a fetch: no id came back");
+            }
+            fetch_id = insert_fetch.value(0);
+        }
+
+        SqlQuery insert_row(
             db,
-            "INSERT INTO fetches (account, family, first_day, last_day, fetched_at, kind, header,"
-            " row_count) VALUES (:account, :family, :first_day, :last_day, :fetched_at, :kind,"
-            " :header, :row_count) RETURNING id",
-            "cannot record a fetch");
-        bind_chunk(insert_fetch, chunk)
-            .bind(QStringLiteral(":fetched_at"),
-                  QVariant::fromValue<qint64>(fetched_at.time_since_epoch().count()))
-            .bind(QStringLiteral(":kind"), kind)
-            .bind(QStringLiteral(":header"), answer.header.empty()
-                                                 ? QVariant(QMetaType(QMetaType::QByteArray))
-                                                 : QVariant(encode_cells(answer.header.front())))
-            .bind(QStringLiteral(":row_count"),
-                  QVariant::fromValue<qint64>(static_cast<qint64>(answer.rows.size())))
-            .exec();
-        if (!insert_fetch.next()) {
-            throw StoreError("cannot record a fetch: no id came back");
+            "INSERT INTO fetch_rows (fetch_id, row_index, cells) VALUES (:fetch_id, :row, :cells)",
+            "cannot record a row");
+        qint64 index = 0;
+        for (const harvest::RowView row : answer.rows) {
+            insert_row.bind(QStringLiteral(":fetch_id"), fetch_id)
+                .bind(QStringLiteral(":row"), QVariant::fromValue(index++))
+                .bind(QStringLiteral(":cells"), encode_cells(row))
+                .exec();
         }
-        fetch_id = insert_fetch.value(0);
-    }
 
-    SqlQuery insert_row(
-        db, "INSERT INTO fetch_rows (fetch_id, row_index, cells) VALUES (:fetch_id, :row, :cells)",
-        "cannot record a row");
-    qint64 index = 0;
-    for (const harvest::RowView row : answer.rows) {
-        insert_row.bind(QStringLiteral(":fetch_id"), fetch_id)
-            .bind(QStringLiteral(":row"), QVariant::fromValue(index++))
-            .bind(QStringLiteral(":cells"), encode_cells(row))
-            .exec();
-    }
-
-    // Only the newest fetch and the one before it are ever read back.
-    SqlQuery older(db, kChunkFetchesNewestFirst, "cannot drop older fetches");
-    bind_chunk(older, chunk).exec();
-    std::vector<QVariant> stale;
-    for (int seen = 0; older.next(); ++seen) {
-        if (seen >= 2) {
-            stale.push_back(older.value(0));
+        // Only the newest fetch and the one before it are ever read back.
+        SqlQuery older(db, kChunkFetchesNewestFirst, "cannot drop older fetches");
+        bind_chunk(older, chunk).exec();
+        std::vector<QVariant> stale;
+        for (int seen = 0; older.next(); ++seen) {
+            if (seen >= 2) {
+                stale.push_back(older.value(0));
+            }
         }
-    }
-    for (const QVariant& id : stale) {
-        SqlQuery(db, "DELETE FROM fetch_rows WHERE fetch_id = :id", "cannot drop older fetches")
-            .bind(QStringLiteral(":id"), id)
-            .exec();
-        SqlQuery(db, "DELETE FROM fetches WHERE id = :id", "cannot drop older fetches")
-            .bind(QStringLiteral(":id"), id)
-            .exec();
-    }
-    transaction.commit();
+        for (const QVariant& id : stale) {
+            SqlQuery(db, "DELETE FROM fetch_rows WHERE fetch_id = :id", "cannot drop older fetches")
+                .bind(QStringLiteral(":id"), id)
+                .exec();
+            SqlQuery(db, "DELETE FROM fetches WHERE id = :id", "cannot drop older fetches")
+                .bind(QStringLiteral(":id"), id)
+                .exec();
+        }
+        transaction.commit();
+    });
 }
 
 std::optional<ChunkRecord> RecordStore::latest(const ChunkKey& chunk) const {
-    return fetch(chunk, 0);
+    return naming_the_file(path_, [&] { return fetch(chunk, 0); });
 }
 
 std::optional<ChunkRecord> RecordStore::previous(const ChunkKey& chunk) const {
-    return fetch(chunk, 1);
+    return naming_the_file(path_, [&] { return fetch(chunk, 1); });
 }
 
 std::optional<ChunkRecord> RecordStore::fetch(const ChunkKey& chunk, int newer_ones) const {
@@ -208,22 +221,25 @@ std::optional<ChunkRecord> RecordStore::fetch(const ChunkKey& chunk, int newer_o
 }
 
 std::vector<FetchSummary> RecordStore::list() const {
-    const QSqlDatabase db = database();
-    SqlQuery query(db,
-                   "SELECT account, family, first_day, last_day, fetched_at, kind, row_count"
-                   " FROM fetches ORDER BY account, family, first_day, last_day, fetched_at, id",
-                   "cannot list the fetches");
-    query.exec();
-    std::vector<FetchSummary> summaries;
-    while (query.next()) {
-        summaries.push_back(
-            {{query.value(0).toString().toStdString(), query.value(1).toString().toStdString(),
-              parse_day(query.value(2).toString()), parse_day(query.value(3).toString())},
-             seconds(query.value(4)),
-             parse_kind(query.value(5).toString()),
-             static_cast<std::size_t>(query.value(6).toLongLong())});
-    }
-    return summaries;
+    return naming_the_file(path_, [&] {
+        const QSqlDatabase db = database();
+        SqlQuery query(
+            db,
+            "SELECT account, family, first_day, last_day, fetched_at, kind, row_count"
+            " FROM fetches ORDER BY account, family, first_day, last_day, fetched_at, id",
+            "cannot list the fetches");
+        query.exec();
+        std::vector<FetchSummary> summaries;
+        while (query.next()) {
+            summaries.push_back(
+                {{query.value(0).toString().toStdString(), query.value(1).toString().toStdString(),
+                  parse_day(query.value(2).toString()), parse_day(query.value(3).toString())},
+                 seconds(query.value(4)),
+                 parse_kind(query.value(5).toString()),
+                 static_cast<std::size_t>(query.value(6).toLongLong())});
+        }
+        return summaries;
+    });
 }
 
 }  // namespace store

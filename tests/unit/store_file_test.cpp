@@ -117,8 +117,9 @@ std::string read_only_case(const std::filesystem::path& path) {
         store::RecordStore store(path);
         record_one(store, "GSTUSER01", 1);
     });
-    if (error.find("readonly") == std::string::npos) {
-        return "not refused as read-only: " + error;
+    if (error.find("readonly") == std::string::npos ||
+        error.find(path.string()) == std::string::npos) {
+        return "not refused as read-only, naming the file: " + error;
     }
     std::filesystem::permissions(path, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
