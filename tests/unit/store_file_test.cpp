@@ -73,6 +73,17 @@ TEST_F(StoreFile, AnEmptyFileBecomesARecord) {
     EXPECT_EQ(store.list().size(), 1u);
 }
 
+TEST_F(StoreFile, AFailedUpdateOfTheTablesLeavesNoneOfItBehind) {
+    // A table of that name already there makes the update fail after its first steps.
+    raw("CREATE TABLE fetch_rows (other TEXT)");
+
+    const std::string error = store_error_of([&] { store::RecordStore store(path_); });
+    EXPECT_NE(error.find("fetch_rows"), std::string::npos) << error;
+    EXPECT_EQ(raw("PRAGMA user_version"), "0");
+    EXPECT_EQ(raw("SELECT count(*) FROM sqlite_master WHERE name = 'fetches'"), "0");
+    EXPECT_EQ(raw("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(StoreFile, ANewerVersionIsRefusedAndLeftAsItIs) {
     {
         store::RecordStore store(path_);
