@@ -2,6 +2,7 @@
 # typing and the workbook file.
 add_executable(unit_harvest
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_cell_typing_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/harvest_changes_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_columns_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_dates_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_file_modes_test.cpp
