@@ -8,6 +8,7 @@ add_executable(unit_harvest
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_file_modes_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_output_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_reader_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/harvest_reuse_rule_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_run_summary_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_html5lib_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_table_rows_test.cpp
