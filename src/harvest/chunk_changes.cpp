@@ -157,6 +157,14 @@ std::vector<ChunkChange> chunk_changes(ChunkAnswer before, ChunkAnswer after) {
                                               : new_rows.empty()
                                                   ? own_columns(before.header)
                                                   : shared_columns(before.header, after.header);
+    if (columns.empty() && !old_rows.empty() && !new_rows.empty()) {
+        // Headers with no name in common: no row can be compared, so all are new or gone.
+        const TableRows none;
+        std::vector<ChunkChange> changes = chunk_changes({RowView{}, none}, after);
+        std::vector<ChunkChange> gone = chunk_changes(before, {RowView{}, none});
+        changes.insert(changes.end(), gone.begin(), gone.end());
+        return changes;
+    }
     const std::optional<SharedColumn> key = key_column(columns, old_rows, new_rows);
 
     // The earlier rows of each key in order, and how many of them are paired so far.

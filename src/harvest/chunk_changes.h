@@ -46,6 +46,7 @@ bool names_bill_number(std::string_view header);
 // Columns are matched by header name, a repeated name by its occurrence. Only the columns of
 // both headers are compared: a column added or missing is a change of the report, not of the
 // bills, and would otherwise mark every row changed.
+// Headers with no name in common make every row new or gone.
 // Order: the new answer's rows in order (a changed row's columns in the new header's order),
 // then the gone rows in the earlier answer's order.
 std::vector<ChunkChange> chunk_changes(ChunkAnswer before, ChunkAnswer after);
