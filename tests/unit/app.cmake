@@ -1,6 +1,7 @@
 # Run settings and the log: no window, no browser.
 add_executable(unit_app
     app_account_folder_test.cpp
+    app_record_settings_test.cpp
     app_run_file_test.cpp
     app_run_record_test.cpp
     app_settings_test.cpp

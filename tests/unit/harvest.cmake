@@ -2,11 +2,13 @@
 # typing and the workbook file.
 add_executable(unit_harvest
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_cell_typing_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/harvest_changes_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_columns_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_dates_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_file_modes_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_output_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_reader_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/harvest_reuse_rule_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_run_summary_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_html5lib_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/harvest_table_rows_test.cpp

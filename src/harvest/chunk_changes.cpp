@@ -1,0 +1,218 @@
+#include "harvest/chunk_changes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <optional>
+
+namespace harvest {
+
+namespace {
+
+constexpr std::size_t kBillNumberDigits = 12;
+
+std::string_view cell_of(RowView row, std::size_t column) {
+    // A row shorter than the header reads as empty in the columns it lacks.
+    return column < row.size() ? row[column] : std::string_view{};
+}
+
+struct SharedColumn {
+    std::string_view name;
+    std::size_t before = 0;
+    std::size_t after = 0;
+};
+
+// The columns both headers hold, in the new header's order, the k-th use of a name matched to
+// the k-th use in the other.
+std::vector<SharedColumn> shared_columns(RowView before, RowView after) {
+    std::vector<bool> taken(before.size(), false);
+    std::vector<SharedColumn> shared;
+    for (std::size_t a = 0; a < after.size(); ++a) {
+        for (std::size_t b = 0; b < before.size(); ++b) {
+            if (!taken[b] && before[b] == after[a]) {
+                taken[b] = true;
+                shared.push_back({after[a], b, a});
+                break;
+            }
+        }
+    }
+    return shared;
+}
+
+// For an answer compared with nothing: its own columns.
+std::vector<SharedColumn> own_columns(RowView header) {
+    std::vector<SharedColumn> columns;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        columns.push_back({header[i], i, i});
+    }
+    return columns;
+}
+
+bool is_bill_number(std::string_view text) {
+    return text.size() == kBillNumberDigits &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether every filled cell of the column is a bill number; counts the filled cells.
+bool only_bill_numbers(const std::vector<RowView>& rows, std::size_t column, std::size_t& filled) {
+    for (const RowView row : rows) {
+        const std::string_view text = cell_of(row, column);
+        if (text.empty()) {
+            continue;
+        }
+        if (!is_bill_number(text)) {
+            return false;
+        }
+        ++filled;
+    }
+    return true;
+}
+
+std::optional<SharedColumn> key_column(const std::vector<SharedColumn>& columns,
+                                       const std::vector<RowView>& before,
+                                       const std::vector<RowView>& after) {
+    for (const SharedColumn& column : columns) {
+        if (names_bill_number(column.name)) {
+            return column;
+        }
+    }
+    for (const SharedColumn& column : columns) {
+        std::size_t filled = 0;
+        if (only_bill_numbers(before, column.before, filled) &&
+            only_bill_numbers(after, column.after, filled) && filled > 0) {
+            return column;
+        }
+    }
+    return std::nullopt;
+}
+
+using RowKey = std::vector<std::string_view>;
+
+RowKey row_key(RowView row, const std::vector<SharedColumn>& columns,
+               const std::optional<SharedColumn>& key, bool in_before) {
+    const auto place = [in_before](const SharedColumn& c) {
+        return in_before ? c.before : c.after;
+    };
+    if (key) {
+        return {cell_of(row, place(*key))};
+    }
+    RowKey cells;
+    cells.reserve(columns.size());
+    for (const SharedColumn& column : columns) {
+        cells.push_back(cell_of(row, place(column)));
+    }
+    return cells;
+}
+
+std::string joined(const RowKey& cells) {
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        text += (i == 0 ? "" : " | ");
+        text += cells[i];
+    }
+    return text;
+}
+
+std::vector<RowView> rows_of(const TableRows& rows) {
+    return {rows.begin(), rows.end()};
+}
+
+}  // namespace
+
+std::string_view change_kind_name(ChangeKind kind) {
+    switch (kind) {
+        case ChangeKind::added:
+            return "new";
+        case ChangeKind::changed:
+            return "changed";
+        case ChangeKind::gone:
+            return "gone";
+    }
+    return {};
+}
+
+bool names_bill_number(std::string_view header) {
+    std::string squashed;
+    for (const char c : header) {
+        if (c >= 'A' && c <= 'Z') {
+            squashed += static_cast<char>(c - 'A' + 'a');
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            squashed += c;
+        }
+    }
+    for (const std::string_view name : {std::string_view("ewb"), std::string_view("ewaybill")}) {
+        const std::size_t at = squashed.find(name);
+        if (at != std::string::npos && squashed.find("no", at + name.size()) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<ChunkChange> chunk_changes(ChunkAnswer before, ChunkAnswer after) {
+    const std::vector<RowView> old_rows = rows_of(before.rows);
+    const std::vector<RowView> new_rows = rows_of(after.rows);
+    // An answer without rows says nothing of the columns: the other's own are used.
+    const std::vector<SharedColumn> columns = old_rows.empty() ? own_columns(after.header)
+                                              : new_rows.empty()
+                                                  ? own_columns(before.header)
+                                                  : shared_columns(before.header, after.header);
+    if (columns.empty() && !old_rows.empty() && !new_rows.empty()) {
+        // Headers with no name in common: no row can be compared, so all are new or gone.
+        const TableRows none;
+        std::vector<ChunkChange> changes = chunk_changes({RowView{}, none}, after);
+        std::vector<ChunkChange> gone = chunk_changes(before, {RowView{}, none});
+        changes.insert(changes.end(), gone.begin(), gone.end());
+        return changes;
+    }
+    const std::optional<SharedColumn> key = key_column(columns, old_rows, new_rows);
+
+    // The earlier rows of each key in order, and how many of them are paired so far.
+    struct Occurrences {
+        std::vector<std::size_t> rows;
+        std::size_t paired = 0;
+    };
+    std::map<RowKey, Occurrences> earlier;
+    for (std::size_t i = 0; i < old_rows.size(); ++i) {
+        earlier[row_key(old_rows[i], columns, key, true)].rows.push_back(i);
+    }
+
+    std::vector<ChunkChange> changes;
+    std::vector<bool> paired(old_rows.size(), false);
+    for (const RowView row : new_rows) {
+        const RowKey this_key = row_key(row, columns, key, false);
+        const std::string ewb_no = key ? std::string(this_key.front()) : std::string();
+        const auto match = earlier.find(this_key);
+        if (match == earlier.end() || match->second.paired == match->second.rows.size()) {
+            changes.push_back({ewb_no, ChangeKind::added, {}, {}, key ? "" : joined(this_key)});
+            continue;
+        }
+        const std::size_t old_index = match->second.rows[match->second.paired++];
+        paired[old_index] = true;
+        if (!key) {
+            continue;  // whole rows pair only when equal
+        }
+        for (const SharedColumn& column : columns) {
+            const std::string_view was = cell_of(old_rows[old_index], column.before);
+            const std::string_view is = cell_of(row, column.after);
+            if (was != is) {
+                changes.push_back({ewb_no, ChangeKind::changed, std::string(column.name),
+                                   std::string(was), std::string(is)});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < old_rows.size(); ++i) {
+        if (paired[i]) {
+            continue;
+        }
+        const RowKey old_key = row_key(old_rows[i], columns, key, true);
+        changes.push_back({key ? std::string(old_key.front()) : std::string(),
+                           ChangeKind::gone,
+                           {},
+                           key ? "" : joined(old_key),
+                           {}});
+    }
+    return changes;
+}
+
+}  // namespace harvest
