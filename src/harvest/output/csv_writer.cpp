@@ -75,6 +75,28 @@ char* put_quoted(char* out, std::string_view cell) {
     return out;
 }
 
+// Every cell quoted, every byte doubled, a comma or CR LF after each cell: the most a row of
+// `cells` cells and `bytes` bytes of text can take.
+std::size_t row_room(std::size_t bytes, std::size_t cells, bool quoting) {
+    return quoting ? 2 * bytes + 3 * cells + 2 : bytes + cells + 2;
+}
+
+// Writes the cells joined by commas and ended by CR LF; answers where the row ends.
+template <class Cells>
+char* put_row(char* out, const Cells& cells, bool quoting) {
+    char* const start = out;
+    for (const std::string_view cell : cells) {
+        out = quoting && needs_quotes(cell) ? put_quoted(out, cell) : put(out, cell);
+        *out++ = ',';
+    }
+    if (out > start) {
+        --out;  // the comma after the last cell
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
 void write_table(CsvWriter& writer, RowView header, std::span<const TableRows* const> parts) {
     writer.write_preamble();
     if (!header.empty()) {
@@ -103,21 +125,9 @@ void CsvWriter::write_preamble() {
 void CsvWriter::write_row(RowView row) {
     const std::string_view text = row.text();
     const bool quoting = needs_quotes(text);
-    // Every cell quoted, every byte doubled, a comma or CR LF after each cell: the most a row
-    // can take.
-    reserve(quoting ? 2 * text.size() + 3 * row.size() + 2 : text.size() + row.size() + 2);
+    reserve(row_room(text.size(), row.size(), quoting));
     char* const start = buffer_.get() + used_;
-    char* out = start;
-    for (const std::string_view cell : row) {
-        out = quoting && needs_quotes(cell) ? put_quoted(out, cell) : put(out, cell);
-        *out++ = ',';
-    }
-    if (out > start) {
-        --out;  // the comma after the last cell
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    used_ += static_cast<std::size_t>(out - start);
+    used_ += static_cast<std::size_t>(put_row(start, row, quoting) - start);
 }
 
 void CsvWriter::write_cells(std::span<const std::string_view> cells) {
@@ -127,19 +137,9 @@ void CsvWriter::write_cells(std::span<const std::string_view> cells) {
         bytes += cell.size();
         quoting = quoting || needs_quotes(cell);
     }
-    reserve(quoting ? 2 * bytes + 3 * cells.size() + 2 : bytes + cells.size() + 2);
+    reserve(row_room(bytes, cells.size(), quoting));
     char* const start = buffer_.get() + used_;
-    char* out = start;
-    for (const std::string_view cell : cells) {
-        out = quoting && needs_quotes(cell) ? put_quoted(out, cell) : put(out, cell);
-        *out++ = ',';
-    }
-    if (out > start) {
-        --out;  // the comma after the last cell
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    used_ += static_cast<std::size_t>(out - start);
+    used_ += static_cast<std::size_t>(put_row(start, cells, quoting) - start);
 }
 
 void CsvWriter::flush() {
