@@ -33,6 +33,9 @@ void EWaybillGUI::begin_account(std::size_t index) {
     password_refusals_ = 0;
     second_pass_done_ = false;
     workbook_failed_ = false;
+    if (!record_out_of_reach_) {
+        set_record_lines({}, {});
+    }
     if (several_accounts()) {
         spdlog::info("Account {} of {}: {}", index + 1, accounts.size(), username);
         // The account's reports are the taxpayer's own: owner only.
@@ -98,12 +101,20 @@ void EWaybillGUI::next_account(bool skipped) {
         std::lock_guard lock(harvest_mutex_);
         harvest_store_ = harvest::HarvestStore();
     }
-    if (!end_portal_session()) {
+    // An account served by the record alone had no browser to log out of.
+    if (session() && !end_portal_session()) {
         return;
     }
     if (account_index + 1 < accounts.size()) {
         begin_account(account_index + 1);
-        restart_account_login();
+        if (serve_account_from_record()) {
+            return;
+        }
+        if (session()) {
+            restart_account_login();
+        } else {
+            start_browser();
+        }
         return;
     }
     end_of_run();
@@ -149,6 +160,9 @@ void EWaybillGUI::end_of_run() {
         spdlog::error("Could not write the run summary {}: {}", summary.string(), error.what());
     }
     run_ended_ = true;
+    if (changes_written_) {
+        set_record_lines({}, changes_line(run_change_count_));
+    }
     updateProgressBar(100);
     const std::string status = app::end_of_run_status(account_outcomes_);
     if (std::all_of(account_outcomes_.begin(), account_outcomes_.end(),

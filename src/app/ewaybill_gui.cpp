@@ -20,6 +20,7 @@
 #include "portal/browser_launcher.h"
 #include "portal/diagnosis_saver.h"
 #include "portal/pauser.h"
+#include "store/record_store.h"
 #include "webdriver/browser.h"
 
 namespace {
@@ -81,6 +82,8 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
     application = qobject_cast<QApplication*>(QApplication::instance());
     QGuiApplication::setDesktopFileName(QStringLiteral("ewaybill"));
     use_metric_compatible_helvetica();
+    // Here, on the main thread: the flow threads that open the record come and go.
+    store::RecordStore::load_driver();
 
     set_driver(nullptr);
     is_quit = false;

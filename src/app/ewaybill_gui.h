@@ -15,8 +15,10 @@
 
 #include "app/account_outcome.h"
 #include "app/run_record.h"
+#include "harvest/changes_files.h"
 #include "harvest/harvest_progress.h"
 #include "harvest/harvest_store.h"
+#include "harvest/reuse_rule.h"
 #include "harvest/table/table_result.h"
 #include "login/flow_lock.h"
 #include "login/password_panel.h"
@@ -33,6 +35,9 @@ class Browser;
 }
 namespace keyring {
 class PasswordStore;
+}
+namespace record {
+class HarvestRecord;
 }
 namespace portal {
 class BrowserLauncher;
@@ -148,6 +153,13 @@ class EWaybillGUI {
     // go to partial files, never over the complete ones (src/harvest/partial_files.cpp).
     void keep_unfinished_rows();
 
+    // --- the record of what was fetched (src/harvest/record_use.cpp) ---
+    // SETTLED_AFTER_DAYS, REUSE_HOURS and FETCH_ALL; false (with the status) for a bad one.
+    bool use_record_settings();
+    // Worker: when the record holds every chunk of the account, its harvest from the record
+    // alone, with no browser and no login; false when the account must log in.
+    bool serve_account_from_record();
+
     // --- several accounts in one run (src/app/accounts.cpp) ---
     bool several_accounts() const { return accounts.size() > 1; }
     // Where the account's files go: ~/Orvane, or ~/Orvane/{username} with several accounts.
@@ -261,6 +273,23 @@ class EWaybillGUI {
     void wait_for_new_login();
     // Whatever stops a harvest ends it here: partial files, then skip_or_stop.
     void end_failed_harvest(const std::string& reason);
+    // The record, opened for the calling thread (a connection serves the thread that made
+    // it); nothing once it has failed this run.
+    std::unique_ptr<record::HarvestRecord> open_record();
+    void record_cannot_be_used(const std::string& reason);
+    std::chrono::sys_seconds record_clock() const;
+    // The new harvest's chunks that the record serves, answered from it.
+    void take_chunks_from_record(harvest::HarvestStore& harvest);
+    // A fetched chunk into the record; what changed since its previous fetch is kept.
+    void record_fetched_chunk(const std::string& family, const harvest::DateChunk& chunk,
+                              const harvest::TableResult& answer);
+    void write_changes_files();
+    static std::string changes_line(std::size_t count);
+    // The status lines below every step: what the record served, what changed.
+    void set_record_lines(std::string reuse, std::string changes);
+    std::string record_lines() const;
+    // Opens a browser (attached or launched) and shows the login page.
+    void start_browser();
     // Writes the files of the fetched rows and shows how the harvest ended.
     void finish_harvest();
     void write_family_csv_files();
@@ -285,6 +314,20 @@ class EWaybillGUI {
     // Set with the shutdown that an unreachable browser posts.
     std::atomic<bool> browser_lost_{false};
     std::atomic<bool> retry_running_{false};
+
+    // The record, flow threads only: its settings and place, whether it failed this run (one
+    // WARNING), this harvest's changes and whether they are complete, and the run's total.
+    harvest::ReuseSettings reuse_settings_;
+    std::filesystem::path record_path_;
+    bool record_out_of_reach_ = false;
+    std::vector<harvest::RunChange> run_changes_;
+    bool changes_kept_ = false;
+    std::size_t run_change_count_ = 0;
+    bool changes_written_ = false;
+    // Read by every status, from any flow thread.
+    mutable std::mutex record_lines_mutex_;
+    std::string record_reuse_line_;
+    std::string record_changes_line_;
 
     // Flow threads only: where the account's password comes from, and what became of each
     // account.

@@ -45,6 +45,7 @@ void EWaybillGUI::updateStatus(const std::string& step_text) {
     // With several accounts the status names the account above the step.
     const std::string title = account_title();
     std::string text = title.empty() ? step_text : title + "\n" + step_text;
+    text += record_lines();
     // Until the new login, every step says why the person logs in again.
     if (relogin_pending_) {
         text += std::string("\n") + harvest::session_ended_notice;

@@ -23,6 +23,7 @@ bool lacks_nothing(const harvest::HarvestStore& store, std::size_t family) {
 void EWaybillGUI::finish_harvest() {
     write_family_csv_files();
     write_family_workbooks();
+    write_changes_files();
     show_harvest_end();
 }
 

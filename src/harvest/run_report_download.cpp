@@ -31,10 +31,12 @@ bool EWaybillGUI::start_new_harvest() {
         updateStatusAndRaise("Error parsing date range!");
         return false;
     }
-    std::vector<std::string> families =
-        harvest::choose_families(module_name, username, from_date_str, to_date_str);
+    harvest::HarvestStore fresh(
+        harvest::choose_families(module_name, username, from_date_str, to_date_str),
+        std::move(chunks));
+    take_chunks_from_record(fresh);
     std::lock_guard lock(harvest_mutex_);
-    harvest_store_ = harvest::HarvestStore(std::move(families), std::move(chunks));
+    harvest_store_ = std::move(fresh);
     pass_chunks_ = harvest_store_.pending_count();
     session_ends_ = 0;
     workbook_failed_ = false;
@@ -153,6 +155,8 @@ bool EWaybillGUI::fetch_one_chunk(harvest::ChunkPlace place) {
         spdlog::info("No records found for {} in chunk {} to {}.", direction, chunk.start,
                      chunk.end);
     }
+    // Recorded before the files are written: a run that ends now need not fetch it again.
+    record_fetched_chunk(direction, chunk, result);
     std::size_t pending = 0;
     {
         std::lock_guard lock(harvest_mutex_);

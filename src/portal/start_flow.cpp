@@ -195,9 +195,16 @@ void EWaybillGUI::start_flow() {
         return;
     }
     resolve_browser_settings();
-    if (!set_portal_addresses(*this) || !use_page_wait_setting(*this)) {
+    if (!set_portal_addresses(*this) || !use_page_wait_setting(*this) || !use_record_settings()) {
         return;
     }
+    if (serve_account_from_record()) {
+        return;
+    }
+    start_browser();
+}
+
+void EWaybillGUI::start_browser() {
     if (!attach_to_open_browser(*this)) {
         launch_browser_and_log_in(*this);
     }

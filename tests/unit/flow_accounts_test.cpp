@@ -87,7 +87,7 @@ TEST_F(Accounts, EachAccountLogsInHarvestsAndWritesIntoItsOwnFolder) {
                         "Account 2 of 2: bob\nPlease enter the captcha..."),
               statuses.end());
     ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back(), "Done: 2 accounts complete");
+    EXPECT_EQ(statuses.back(), "Done: 2 accounts complete" + no_changes_line);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     ASSERT_FALSE(progress.empty());
     EXPECT_LE(progress.front(), 50);
@@ -108,7 +108,7 @@ TEST_F(Accounts, RejectedOtpRestartsOnlyThatAccountsLogin) {
     EXPECT_EQ(read_file(data_folder() / "alice" / "ewaybill_outward.csv"),
               expected_csv(alice_chunk, "alice"));
     ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back(), "Done: 2 accounts complete");
+    EXPECT_EQ(statuses.back(), "Done: 2 accounts complete" + no_changes_line);
 }
 
 TEST_F(Accounts, FivePasswordRefusalsSkipTheAccountAndTheOthersGoOn) {
@@ -137,7 +137,8 @@ TEST_F(Accounts, FivePasswordRefusalsSkipTheAccountAndTheOthersGoOn) {
               expected_csv(bob_chunk, "bob"));
     EXPECT_FALSE(fs::exists(data_folder() / "alice" / "ewaybill_outward.csv"));
     ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back(), "Done: 1 of 2 accounts complete; with errors: alice. See the log.");
+    EXPECT_EQ(statuses.back(),
+              "Done: 1 of 2 accounts complete; with errors: alice. See the log." + no_changes_line);
     EXPECT_TRUE(exits.empty());  // the window stays open for the person to read
     EXPECT_NE(read_file(data_folder() / "run_summary.csv")
                   .find("alice,outward,01/04/2024,05/04/2024,0,1,0,\r\n"),
@@ -158,7 +159,7 @@ TEST_F(Accounts, FailedChunkGetsASecondPassWithoutAPress) {
     EXPECT_EQ(read_file(data_folder() / "alice" / "ewaybill_outward.csv"),
               expected_csv(alice_chunk, "alice"));
     ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back(), "Done: 2 accounts complete");
+    EXPECT_EQ(statuses.back(), "Done: 2 accounts complete" + no_changes_line);
 }
 
 TEST_F(Accounts, AttachingEndsThePortalSessionNotTheTabsSite) {

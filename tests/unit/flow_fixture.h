@@ -192,6 +192,15 @@ inline const std::string downloaded =
 inline const Lines one_day_harvest = {"Preparing report extraction...",
                                       "Processing OUTWARD (1/1): 09/04/2024 to 09/04/2024...",
                                       "Download Completed Successfully!"};
+// The end status's line and the log record of a run that keeps the record, when nothing
+// changed since the last fetch.
+inline const std::string no_changes_line =
+    "\nChanges since the last fetch: 0 (ewaybill_changes.csv)";
+inline const std::string no_changes_saved =
+    "[INFO] - Changes since the last fetch: 0 (~/Orvane/ewaybill_changes.csv)";
+inline const Lines one_day_harvest_recorded = {
+    "Preparing report extraction...", "Processing OUTWARD (1/1): 09/04/2024 to 09/04/2024...",
+    "Download Completed Successfully!" + no_changes_line};
 inline const Lines one_day_saved = {
     export_clicked, downloaded, "[INFO] - outward report saved: ~/Orvane/ewaybill_outward.csv",
     "[INFO] - outward workbook saved: ~/Orvane/ewaybill_outward.xlsx"};

@@ -60,7 +60,7 @@ TEST_F(SessionEnd, TheHarvestGoesOnAtItsChunkAfterANewLogin) {
     EXPECT_EQ(portal_->logins.size(), 2u);
     EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.csv"),
               csv_bytes(ScriptedPortal::header(), rows_of(*portal_, chunks)));
-    EXPECT_EQ(statuses.back(), "Download Completed Successfully!");
+    EXPECT_EQ(statuses.back(), "Download Completed Successfully!" + no_changes_line);
     EXPECT_EQ(progress.back(), 100);
     EXPECT_EQ(exits, (std::vector<int>{0}));
     // No chunk is counted as failed: a session's end is not a failed attempt.
@@ -141,7 +141,7 @@ TEST_F(SessionEnd, WithSeveralAccountsTheAccountBeingHarvestedLogsInAgain) {
                   }
                   return rows;
               }()));
-    EXPECT_EQ(statuses.back(), "Done: 2 accounts complete");
+    EXPECT_EQ(statuses.back(), "Done: 2 accounts complete" + no_changes_line);
 }
 
 }  // namespace

@@ -108,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                             f.launcher_->attached_page = "mainmenu";
                         },
                     .expected = {.statuses = cat({{"Attached to active browser session..."},
-                                                  one_day_harvest}),
-                                 .records = cat({{attaching, menu_first}, one_day_saved}),
+                                                  one_day_harvest_recorded}),
+                                 .records = cat(
+                                     {{attaching, menu_first}, one_day_saved, {no_changes_saved}}),
                                  .progress = {60, 100, 100},
                                  .pauses = cat({menu_walk, chunk_export}),
                                  .exits = {0}},
@@ -128,9 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
                             f.launcher_->attached_page = "report:inward";
                         },
                     .expected = {.statuses = cat({{"Attached to active browser session..."},
-                                                  one_day_harvest}),
+                                                  one_day_harvest_recorded}),
                                  .records = cat({{attaching, leaving_reports_page, menu_first},
-                                                 one_day_saved}),
+                                                 one_day_saved,
+                                                 {no_changes_saved}}),
                                  .progress = {60, 100, 100},
                                  .pauses = cat({{2}, menu_walk, chunk_export}),
                                  .exits = {0}}},

@@ -1,0 +1,133 @@
+#include "record/harvest_record.h"
+
+#include <map>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+#include "harvest/chunk_changes.h"
+#include "harvest/output/date_text.h"
+#include "platform/local_time.h"
+#include "store/chunk_key.h"
+#include "store/record_store.h"
+
+namespace record {
+
+namespace {
+
+std::chrono::year_month_day day_of(const std::string& text) {
+    const auto day = harvest::parse_date_text(text);
+    if (!day) {
+        throw std::invalid_argument("not a date: " + text);
+    }
+    return *day;
+}
+
+store::ChunkKey key_of(const std::string& account, const std::string& family,
+                       const harvest::DateChunk& chunk) {
+    return {account, family, day_of(chunk.start), day_of(chunk.end)};
+}
+
+// One chunk of one family, the account being known.
+using FamilyDays =
+    std::tuple<std::string, std::chrono::year_month_day, std::chrono::year_month_day>;
+
+FamilyDays family_days(const store::ChunkKey& key) {
+    return {key.family, key.first_day, key.last_day};
+}
+
+}  // namespace
+
+HarvestRecord::HarvestRecord(std::unique_ptr<store::RecordStore> store, std::string account,
+                             harvest::ReuseSettings settings)
+    : store_(std::move(store)), account_(std::move(account)), settings_(settings) {}
+
+HarvestRecord::~HarvestRecord() = default;
+
+bool HarvestRecord::reusable(const harvest::DateChunk& chunk, std::chrono::sys_seconds last_fetch,
+                             std::chrono::sys_seconds now) const {
+    return harvest::chunk_reused(day_of(chunk.end),
+                                 harvest::LastFetch{platform::local_time(last_fetch), false},
+                                 platform::local_time(now), settings_);
+}
+
+ReuseCount HarvestRecord::count_reusable(const std::vector<std::string>& families,
+                                         const std::vector<harvest::DateChunk>& chunks,
+                                         std::chrono::sys_seconds now) const {
+    // The newest fetch of each of the account's chunks, from the list without rows.
+    std::map<FamilyDays, std::chrono::sys_seconds> newest;
+    for (const store::FetchSummary& fetch : store_->list()) {
+        if (fetch.chunk.account != account_) {
+            continue;
+        }
+        auto [place, added] = newest.try_emplace(family_days(fetch.chunk), fetch.fetched_at);
+        if (!added && place->second < fetch.fetched_at) {
+            place->second = fetch.fetched_at;
+        }
+    }
+    ReuseCount count;
+    const auto recent_after = now - std::chrono::hours{settings_.reuse_hours};
+    for (const std::string& family : families) {
+        for (const harvest::DateChunk& chunk : chunks) {
+            ++count.chunks;
+            const auto found = newest.find(family_days(key_of(account_, family, chunk)));
+            if (found != newest.end() && reusable(chunk, found->second, now)) {
+                ++count.reused;
+                if (found->second > recent_after && found->second <= now) {
+                    ++count.recent;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+ReuseCount HarvestRecord::take_reusable(harvest::HarvestStore& harvest,
+                                        std::chrono::sys_seconds now,
+                                        const ReusedChunk& on_reused) const {
+    ReuseCount count = count_reusable(harvest.families(), harvest.chunks(), now);
+    if (count.reused == 0) {
+        return count;
+    }
+    count.reused = 0;
+    count.recent = 0;
+    const auto recent_after = now - std::chrono::hours{settings_.reuse_hours};
+    for (std::size_t f = 0; f < harvest.families().size(); ++f) {
+        const std::string& family = harvest.families()[f];
+        for (const std::size_t c : harvest.pending(f)) {
+            const harvest::DateChunk& chunk = harvest.chunks()[c];
+            auto recorded = store_->latest(key_of(account_, family, chunk));
+            if (!recorded || !reusable(chunk, recorded->fetched_at, now)) {
+                continue;
+            }
+            ++count.reused;
+            if (recorded->fetched_at > recent_after && recorded->fetched_at <= now) {
+                ++count.recent;
+            }
+            harvest.answer({f, c}, std::move(recorded->answer));
+            on_reused(family, chunk);
+        }
+    }
+    return count;
+}
+
+std::vector<harvest::RunChange> HarvestRecord::record_fetch(const std::string& family,
+                                                            const harvest::DateChunk& chunk,
+                                                            std::chrono::sys_seconds fetched_at,
+                                                            const harvest::TableResult& answer) {
+    const store::ChunkKey key = key_of(account_, family, chunk);
+    const auto before = store_->latest(key);
+    std::vector<harvest::RunChange> changes;
+    if (before) {
+        const auto previous_fetch = platform::local_time(before->fetched_at);
+        for (harvest::ChunkChange& change :
+             harvest::chunk_changes({before->answer.header_row(), before->answer.rows},
+                                    {answer.header_row(), answer.rows})) {
+            changes.push_back({family, std::move(change), previous_fetch});
+        }
+    }
+    store_->record_chunk(key, fetched_at, answer);
+    return changes;
+}
+
+}  // namespace record
