@@ -10,7 +10,7 @@ bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DEWAYBILL_TESTS=OFF -DEWAYBILL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ewaybill ewaybill-export2csv
+cmake --build "$build" -j"$(nproc)" --target ewaybill ewaybill-export2csv ewaybill-store
 rm -f "$build"/ewaybill_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/ewaybill_*.deb)
@@ -26,13 +26,13 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 
-expected_files=$'./usr/bin/ewaybill\n./usr/bin/ewaybill-export2csv\n./usr/share/applications/ewaybill.desktop\n./usr/share/icons/hicolor/scalable/apps/ewaybill.svg'
+expected_files=$'./usr/bin/ewaybill\n./usr/bin/ewaybill-export2csv\n./usr/bin/ewaybill-store\n./usr/share/applications/ewaybill.desktop\n./usr/share/icons/hicolor/scalable/apps/ewaybill.svg'
 files=$(cd "$unpacked" && find . -type f | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds"$'\n'"$files"$'\n'"instead of"$'\n'"$expected_files"
 
 # Computed libraries (the toolkit, curl, the C library) and the run-time programs and font.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in chromium chromium-driver fonts-liberation2 libqt6widgets6 libqt6gui6 libqt6core6 \
+for package in chromium chromium-driver fonts-liberation2 libqt6sql6-sqlite libqt6widgets6 libqt6gui6 libqt6core6 \
     libcurl4 libc6; do
     grep -qE "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
@@ -51,6 +51,10 @@ exports=tests/data/exports
 "$unpacked/usr/bin/ewaybill-export2csv" "$unpacked/out.csv" "$exports"/header_only.xls \
     "$exports"/chunk1.xls "$exports"/empty.xls "$exports"/chunk2.xls >/dev/null 2>&1 || fail "the packed ewaybill-export2csv failed"
 cmp -s "$unpacked/out.csv" "$exports"/merged.csv || fail "the packed converter wrote another CSV"
+# The packed record tool finds Qt's SQLite driver and answers.
+store_status=0
+"$unpacked/usr/bin/ewaybill-store" list --db "$unpacked/none.db" >/dev/null 2>"$unpacked/store.err" || store_status=$?
+[ "$store_status" -eq 1 ] && grep -q "no record at" "$unpacked/store.err" || fail "the packed ewaybill-store did not run: $(cat "$unpacked/store.err")"
 
 if ((failed)); then
     exit 1

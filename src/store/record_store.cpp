@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +75,14 @@ SqlQuery& bind_chunk(SqlQuery& query, const ChunkKey& chunk) {
         .bind(QStringLiteral(":last_day"), day_text(chunk.last_day));
 }
 
+bool is_change_kind(const std::string& change) {
+    return change == "new" || change == "changed" || change == "gone";
+}
+
+QVariant time_value(std::chrono::sys_seconds time) {
+    return QVariant::fromValue<qint64>(time.time_since_epoch().count());
+}
+
 constexpr const char* kChunkFetchesNewestFirst =
     "SELECT id, fetched_at, kind, header FROM fetches"
     " WHERE account = :account AND family = :family"
@@ -122,11 +131,21 @@ QSqlDatabase RecordStore::database() const {
 }
 
 void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds fetched_at,
-                               const harvest::TableResult& answer) {
+                               const harvest::TableResult& answer,
+                               const std::vector<BillChange>& changes) {
+    for (const BillChange& change : changes) {
+        if (!is_change_kind(change.change)) {
+            throw std::invalid_argument("not a kind of change: " + change.change);
+        }
+    }
     naming_the_file(path_, [&] {
         const QString kind = kind_text(answer.kind);
         const QSqlDatabase db = database();
         Transaction transaction(db, Transaction::Mode::write);
+
+        if (!changes.empty()) {
+            record_changes(db, chunk, fetched_at, changes);
+        }
 
         QVariant fetch_id;
         {
@@ -185,6 +204,46 @@ void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds f
     });
 }
 
+// Inside the caller's transaction and before its fetch is added, so the newest fetch found is
+// the one the changes were measured against.
+void RecordStore::record_changes(const QSqlDatabase& db, const ChunkKey& chunk,
+                                 std::chrono::sys_seconds fetched_at,
+                                 const std::vector<BillChange>& changes) {
+    SqlQuery previous(db,
+                      "SELECT fetched_at FROM fetches"
+                      " WHERE account = :account AND family = :family"
+                      " AND first_day = :first_day AND last_day = :last_day"
+                      " AND fetched_at <= :fetched_at"
+                      " ORDER BY fetched_at DESC, id DESC LIMIT 1",
+                      "cannot record the changes");
+    bind_chunk(previous, chunk).bind(QStringLiteral(":fetched_at"), time_value(fetched_at)).exec();
+    if (!previous.next()) {
+        return;  // nothing to have changed from
+    }
+    const QVariant previous_fetch = previous.value(0);
+
+    SqlQuery insert(db,
+                    "INSERT INTO changes (account, family, first_day, last_day, fetched_at,"
+                    " previous_fetch, position, ewb_no, change_kind, column_name, before_text,"
+                    " after_text) VALUES (:account, :family, :first_day, :last_day, :fetched_at,"
+                    " :previous_fetch, :position, :ewb_no, :change_kind, :column_name,"
+                    " :before_text, :after_text)",
+                    "cannot record a change");
+    qint64 position = 0;
+    for (const BillChange& change : changes) {
+        bind_chunk(insert, chunk)
+            .bind(QStringLiteral(":fetched_at"), time_value(fetched_at))
+            .bind(QStringLiteral(":previous_fetch"), previous_fetch)
+            .bind(QStringLiteral(":position"), QVariant::fromValue(position++))
+            .bind(QStringLiteral(":ewb_no"), text(change.ewb_no))
+            .bind(QStringLiteral(":change_kind"), text(change.change))
+            .bind(QStringLiteral(":column_name"), text(change.column))
+            .bind(QStringLiteral(":before_text"), text(change.before))
+            .bind(QStringLiteral(":after_text"), text(change.after))
+            .exec();
+    }
+}
+
 std::optional<ChunkRecord> RecordStore::latest(const ChunkKey& chunk) const {
     return naming_the_file(path_, [&] { return fetch(chunk, 0); });
 }
@@ -239,6 +298,65 @@ std::vector<FetchSummary> RecordStore::list() const {
                  static_cast<std::size_t>(query.value(6).toLongLong())});
         }
         return summaries;
+    });
+}
+
+std::optional<ChunkHeader> RecordStore::latest_header(const ChunkKey& chunk) const {
+    return naming_the_file(path_, [&]() -> std::optional<ChunkHeader> {
+        SqlQuery query(database(),
+                       "SELECT fetched_at, kind, header, row_count FROM fetches"
+                       " WHERE account = :account AND family = :family"
+                       " AND first_day = :first_day AND last_day = :last_day"
+                       " ORDER BY fetched_at DESC, id DESC LIMIT 1",
+                       "cannot read the fetches");
+        bind_chunk(query, chunk).exec();
+        if (!query.next()) {
+            return std::nullopt;
+        }
+        ChunkHeader header;
+        header.fetched_at = seconds(query.value(0));
+        header.kind = parse_kind(query.value(1).toString());
+        if (!query.is_null(2)) {
+            decode_cells(query.value(2).toByteArray(), header.header);
+        }
+        header.row_count = static_cast<std::size_t>(query.value(3).toLongLong());
+        return header;
+    });
+}
+
+std::vector<ChangeRecord> RecordStore::changes(
+    const std::optional<std::string>& account,
+    std::optional<std::chrono::sys_seconds> since) const {
+    return naming_the_file(path_, [&] {
+        constexpr const char* kColumns =
+            "SELECT account, family, first_day, last_day, fetched_at, previous_fetch, ewb_no,"
+            " change_kind, column_name, before_text, after_text FROM changes"
+            " WHERE fetched_at >= :since";
+        constexpr const char* kOrder =
+            " ORDER BY fetched_at, account, family, first_day, last_day, position";
+        const std::string statement =
+            std::string(kColumns) + (account ? " AND account = :account" : "") + kOrder;
+        SqlQuery query(database(), statement.c_str(), "cannot read the changes");
+        query.bind(
+            QStringLiteral(":since"),
+            since ? time_value(*since) : QVariant::fromValue(std::numeric_limits<qint64>::min()));
+        if (account) {
+            query.bind(QStringLiteral(":account"), text(*account));
+        }
+        query.exec();
+        std::vector<ChangeRecord> records;
+        const auto string_at = [&](int column) {
+            return query.value(column).toString().toStdString();
+        };
+        while (query.next()) {
+            records.push_back(
+                {{string_at(0), string_at(1), parse_day(query.value(2).toString()),
+                  parse_day(query.value(3).toString())},
+                 seconds(query.value(4)),
+                 seconds(query.value(5)),
+                 {string_at(6), string_at(7), string_at(8), string_at(9), string_at(10)}});
+        }
+        return records;
     });
 }
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "harvest/table/table_result.h"
+#include "store/bill_change.h"
+#include "store/change_record.h"
+#include "store/chunk_header.h"
 #include "store/chunk_key.h"
 #include "store/chunk_record.h"
 #include "store/fetch_summary.h"
@@ -32,19 +35,31 @@ class RecordStore {
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
 
-    // Records one fetch of one chunk in a transaction of its own. A failed answer is not a
-    // fetch and is refused (std::invalid_argument).
+    // Records one fetch of one chunk in a transaction of its own, with what changed since the
+    // chunk's newest fetch before it; changes are kept for good, older fetches are not. A
+    // failed answer is not a fetch, and a change other than "new", "changed" or "gone" is no
+    // change: both are refused (std::invalid_argument).
     void record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds fetched_at,
-                      const harvest::TableResult& answer);
+                      const harvest::TableResult& answer,
+                      const std::vector<BillChange>& changes = {});
     // The chunk's newest fetch, and the one before it; nothing when there is none.
     std::optional<ChunkRecord> latest(const ChunkKey& chunk) const;
     std::optional<ChunkRecord> previous(const ChunkKey& chunk) const;
     // Every fetch held, without rows, by account, family, days and fetch time.
     std::vector<FetchSummary> list() const;
+    // The chunk's newest fetch without its rows.
+    std::optional<ChunkHeader> latest_header(const ChunkKey& chunk) const;
+    // The changes kept, oldest fetch first and then in the order recorded; only those of
+    // `account` when given, and of fetches at or after `since` when given.
+    std::vector<ChangeRecord> changes(const std::optional<std::string>& account,
+                                      std::optional<std::chrono::sys_seconds> since) const;
 
   private:
     QSqlDatabase database() const;
     std::optional<ChunkRecord> fetch(const ChunkKey& chunk, int newer_ones) const;
+    static void record_changes(const QSqlDatabase& db, const ChunkKey& chunk,
+                               std::chrono::sys_seconds fetched_at,
+                               const std::vector<BillChange>& changes);
 
     std::filesystem::path path_;
     QString connection_;

@@ -31,8 +31,27 @@ constexpr const char* kToVersion1[] = {
     " PRIMARY KEY (fetch_id, row_index))",
 };
 
+// The history of changes, kept whole while older fetches are dropped.
+constexpr const char* kToVersion2[] = {
+    "CREATE TABLE changes ("
+    " account TEXT NOT NULL,"
+    " family TEXT NOT NULL,"
+    " first_day TEXT NOT NULL,"
+    " last_day TEXT NOT NULL,"
+    " fetched_at INTEGER NOT NULL,"
+    " previous_fetch INTEGER NOT NULL,"
+    " position INTEGER NOT NULL,"  // the change's place among those of its fetch
+    " ewb_no TEXT NOT NULL,"
+    " change_kind TEXT NOT NULL CHECK (change_kind IN ('new', 'changed', 'gone')),"
+    " column_name TEXT NOT NULL,"
+    " before_text TEXT NOT NULL,"
+    " after_text TEXT NOT NULL)",
+    "CREATE INDEX changes_by_time ON changes (fetched_at, account)",
+};
+
 constexpr std::array<std::span<const char* const>, kSchemaVersion> kSteps = {
     std::span<const char* const>(kToVersion1),
+    std::span<const char* const>(kToVersion2),
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace store {
 
 // The version of the tables that this build reads and writes.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Brings the tables from version `from` (0: none yet) to kSchemaVersion. Runs inside the
 // caller's transaction, so a failed step leaves the older version whole.

@@ -68,6 +68,9 @@ QSqlDatabase open_sqlite_file(const QString& connection, const std::filesystem::
             "wal") {
         throw StoreError("cannot use a write-ahead journal");
     }
+    // With the write-ahead journal a commit still survives the process being killed; only a
+    // power cut may lose the last ones, never the file's consistency.
+    run_statement(db, "PRAGMA synchronous = NORMAL", "cannot set the sync mode");
     if (version < kSchemaVersion) {
         Transaction transaction(db, Transaction::Mode::write);
         // Another connection may have updated it while this one waited for the lock.

@@ -1,5 +1,6 @@
 # The record of fetched chunks, against SQLite files in temporary folders.
 add_executable(unit_store
+    ${CMAKE_CURRENT_SOURCE_DIR}/store_changes_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_encoding_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_file_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_record_test.cpp)

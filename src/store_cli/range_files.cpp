@@ -1,0 +1,111 @@
+#include "store_cli/range_files.h"
+
+#include <optional>
+
+#include "harvest/family_files.h"
+#include "harvest/harvest_store.h"
+#include "harvest/output/csv_writer.h"
+#include "harvest/output/date_text.h"
+#include "store/store_error.h"
+
+namespace store_cli {
+
+namespace {
+
+std::string describe(const std::vector<harvest::DateChunk>& chunks) {
+    std::string text = "not in the record:";
+    for (const harvest::DateChunk& chunk : chunks) {
+        text += (&chunk == &chunks.front() ? " " : ", ") + chunk.start + " to " + chunk.end;
+    }
+    return text;
+}
+
+std::chrono::year_month_day day_of(const std::string& text) {
+    const auto day = harvest::parse_date_text(text);
+    if (!day) {
+        throw std::invalid_argument("not a date (DD/MM/YYYY): " + text);
+    }
+    return *day;
+}
+
+store::ChunkKey key_of(const Range& range, const harvest::DateChunk& chunk) {
+    return {range.account, range.family, day_of(chunk.start), day_of(chunk.end)};
+}
+
+bool has_data_rows(const store::ChunkHeader& header) {
+    return header.kind == harvest::TableResult::Kind::table && header.row_count > 0;
+}
+
+}  // namespace
+
+MissingChunks::MissingChunks(std::vector<harvest::DateChunk> chunks)
+    : std::runtime_error(describe(chunks)), chunks_(std::move(chunks)) {}
+
+std::vector<harvest::DateChunk> range_chunks(const Range& range) {
+    if (day_of(range.from) > day_of(range.to)) {
+        throw std::invalid_argument("the range ends before it starts: " + range.from + " to " +
+                                    range.to);
+    }
+    return harvest::get_date_chunks(range.from, range.to);
+}
+
+void write_range_csv(const store::RecordStore& record, const Range& range,
+                     const std::filesystem::path& path) {
+    // The headers first, which are small: the file's header is made of them all.
+    std::vector<store::ChunkKey> parts;
+    std::vector<store::ChunkHeader> part_headers;
+    std::vector<harvest::DateChunk> missing;
+    for (const harvest::DateChunk& chunk : range_chunks(range)) {
+        const store::ChunkKey key = key_of(range, chunk);
+        std::optional<store::ChunkHeader> header = record.latest_header(key);
+        if (!header) {
+            missing.push_back(chunk);
+        } else if (has_data_rows(*header)) {
+            parts.push_back(key);
+            part_headers.push_back(std::move(*header));
+        }
+    }
+    if (!missing.empty()) {
+        throw MissingChunks(std::move(missing));
+    }
+    std::vector<harvest::RowView> headers;
+    for (const store::ChunkHeader& header : part_headers) {
+        headers.push_back(header.header.empty() ? harvest::RowView{} : header.header.front());
+    }
+
+    std::optional<store::ChunkRecord> held;  // the one chunk whose rows are being written
+    harvest::write_csv_file(path, [&](harvest::CsvWriter& writer) {
+        harvest::write_family_rows(
+            writer, headers, [&](std::size_t part) -> const harvest::TableRows& {
+                held.reset();
+                held = record.latest(parts[part]);
+                // Another run recorded the chunk since its header was read.
+                if (!held || held->fetched_at != part_headers[part].fetched_at) {
+                    throw store::StoreError("the record changed while it was read; try again");
+                }
+                return held->answer.rows;
+            });
+    });
+}
+
+std::vector<harvest::RefusedCell> write_range_workbook(const store::RecordStore& record,
+                                                       const Range& range,
+                                                       const std::filesystem::path& path) {
+    const std::vector<harvest::DateChunk> chunks = range_chunks(range);
+    harvest::HarvestStore answers({range.family}, chunks);
+    std::vector<harvest::DateChunk> missing;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        std::optional<store::ChunkRecord> fetch = record.latest(key_of(range, chunks[c]));
+        if (!fetch) {
+            missing.push_back(chunks[c]);
+        } else {
+            answers.answer({0, c}, std::move(fetch->answer));
+        }
+    }
+    if (!missing.empty()) {
+        throw MissingChunks(std::move(missing));
+    }
+    return harvest::write_family_workbook(answers, 0, path);
+}
+
+}  // namespace store_cli
