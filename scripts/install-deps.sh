@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang-format clang libclang-rt-dev
-  qt6-base-dev libgl-dev libqt6sql6-sqlite
+  qt6-base-dev libgl-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
   libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libgraphicsmagick++1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev

@@ -92,14 +92,18 @@ std::string password_key(const std::string& username, const std::string& base) {
     return username + "@" + base + (base.ends_with('/') ? "" : "/");
 }
 
-PasswordLookup SystemKeyring::read(const std::string& username, const std::string& base) {
+PasswordLookup read_entry(const std::string& key) {
     return run_job<PasswordLookup, QKeychain::ReadPasswordJob>(
-        [key = password_key(username, base)] {
+        [key] {
             auto* job = new QKeychain::ReadPasswordJob(password_service);
             prepare(*job, key);
             return job;
         },
         [](const QKeychain::ReadPasswordJob& job) { return lookup_of(job); });
+}
+
+PasswordLookup SystemKeyring::read(const std::string& username, const std::string& base) {
+    return read_entry(password_key(username, base));
 }
 
 std::optional<std::string> SystemKeyring::store(const std::string& username,

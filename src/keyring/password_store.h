@@ -17,6 +17,10 @@ struct PasswordLookup {
     std::string reason;    // when unreachable: what went wrong, never a password
 };
 
+// Reads the entry of service "ewaybill" whose key is `key` as given, such as "STORE_URL".
+// Blocks like SystemKeyring::read and has the same thread rules.
+PasswordLookup read_entry(const std::string& key);
+
 // Where portal passwords are kept between runs. Both calls block until the keyring answers
 // (a keyring that must first be unlocked waits for the person), so they belong on a worker
 // thread.

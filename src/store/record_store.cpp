@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/cell_encoding.h"
+#include "store/server_database.h"
 #include "store/sql_query.h"
 #include "store/sqlite_file.h"
 #include "store/store_error.h"
@@ -89,13 +90,14 @@ constexpr const char* kChunkFetchesNewestFirst =
     " AND first_day = :first_day AND last_day = :last_day"
     " ORDER BY fetched_at DESC, id DESC";
 
-// Errors name the file, so that the one warning made of them says which record failed.
+// Errors name the file or the server, so that the one warning made of them says which record
+// failed.
 template <typename Action>
-auto naming_the_file(const std::filesystem::path& path, Action action) -> decltype(action()) {
+auto naming_the_place(const std::string& place, Action action) -> decltype(action()) {
     try {
         return action();
     } catch (const StoreError& error) {
-        throw StoreError("the record " + path.string() + ": " + error.what());
+        throw StoreError("the record " + place + ": " + error.what());
     }
 }
 
@@ -106,10 +108,18 @@ QString next_connection_name() {
 
 }  // namespace
 
-RecordStore::RecordStore(const std::filesystem::path& path)
-    : path_(path), connection_(next_connection_name()) {
+RecordStore::RecordStore(const std::filesystem::path& path) : RecordStore(StoreLocation(path)) {}
+
+RecordStore::RecordStore(const StoreLocation& location)
+    : place_(location.place()), connection_(next_connection_name()) {
     try {
-        naming_the_file(path_, [&] { open_sqlite_file(connection_, path_); });
+        naming_the_place(place_, [&] {
+            if (location.is_server()) {
+                open_server_database(connection_, location);
+            } else {
+                open_sqlite_file(connection_, location.file());
+            }
+        });
     } catch (const StoreError&) {
         QSqlDatabase::database(connection_, false).close();
         QSqlDatabase::removeDatabase(connection_);
@@ -119,6 +129,10 @@ RecordStore::RecordStore(const std::filesystem::path& path)
 
 bool RecordStore::load_driver() {
     return load_sqlite_driver();
+}
+
+bool RecordStore::load_driver(const StoreLocation& location) {
+    return location.is_server() ? load_server_driver() : load_sqlite_driver();
 }
 
 RecordStore::~RecordStore() {
@@ -138,7 +152,7 @@ void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds f
             throw std::invalid_argument("not a kind of change: " + change.change);
         }
     }
-    naming_the_file(path_, [&] {
+    naming_the_place(place_, [&] {
         const QString kind = kind_text(answer.kind);
         const QSqlDatabase db = database();
         Transaction transaction(db, Transaction::Mode::write);
@@ -245,11 +259,11 @@ void RecordStore::record_changes(const QSqlDatabase& db, const ChunkKey& chunk,
 }
 
 std::optional<ChunkRecord> RecordStore::latest(const ChunkKey& chunk) const {
-    return naming_the_file(path_, [&] { return fetch(chunk, 0); });
+    return naming_the_place(place_, [&] { return fetch(chunk, 0); });
 }
 
 std::optional<ChunkRecord> RecordStore::previous(const ChunkKey& chunk) const {
-    return naming_the_file(path_, [&] { return fetch(chunk, 1); });
+    return naming_the_place(place_, [&] { return fetch(chunk, 1); });
 }
 
 std::optional<ChunkRecord> RecordStore::fetch(const ChunkKey& chunk, int newer_ones) const {
@@ -280,7 +294,7 @@ std::optional<ChunkRecord> RecordStore::fetch(const ChunkKey& chunk, int newer_o
 }
 
 std::vector<FetchSummary> RecordStore::list() const {
-    return naming_the_file(path_, [&] {
+    return naming_the_place(place_, [&] {
         const QSqlDatabase db = database();
         SqlQuery query(
             db,
@@ -302,7 +316,7 @@ std::vector<FetchSummary> RecordStore::list() const {
 }
 
 std::optional<ChunkHeader> RecordStore::latest_header(const ChunkKey& chunk) const {
-    return naming_the_file(path_, [&]() -> std::optional<ChunkHeader> {
+    return naming_the_place(place_, [&]() -> std::optional<ChunkHeader> {
         SqlQuery query(database(),
                        "SELECT fetched_at, kind, header, row_count FROM fetches"
                        " WHERE account = :account AND family = :family"
@@ -327,7 +341,7 @@ std::optional<ChunkHeader> RecordStore::latest_header(const ChunkKey& chunk) con
 std::vector<ChangeRecord> RecordStore::changes(
     const std::optional<std::string>& account,
     std::optional<std::chrono::sys_seconds> since) const {
-    return naming_the_file(path_, [&] {
+    return naming_the_place(place_, [&] {
         constexpr const char* kColumns =
             "SELECT account, family, first_day, last_day, fetched_at, previous_fetch, ewb_no,"
             " change_kind, column_name, before_text, after_text FROM changes"

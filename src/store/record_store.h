@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "harvest/table/table_result.h"
@@ -13,6 +14,7 @@
 #include "store/chunk_key.h"
 #include "store/chunk_record.h"
 #include "store/fetch_summary.h"
+#include "store/store_location.h"
 
 class QSqlDatabase;
 
@@ -20,17 +22,21 @@ namespace store {
 
 // The record of every chunk fetched: for each chunk its latest fetch and the one before,
 // header and rows cell for cell. One object serves the thread that made it, through a
-// connection of its own; another thread opens another RecordStore on the same file.
+// connection of its own; another thread opens another RecordStore on the same file or server.
 // Every failure is a StoreError.
 class RecordStore {
   public:
     // Opens the SQLite file at path, creating it for its owner alone when missing, and brings
     // its tables up to date. A file of a newer version is refused and left as it is.
     explicit RecordStore(const std::filesystem::path& path);
+    // Opens the record where location says: the SQLite file as above, or the PostgreSQL
+    // server's database, whose tables are made or brought up to date in the same way.
+    explicit RecordStore(const StoreLocation& location);
     // Loads the database driver and answers whether it is there. Call it on the main thread
     // before another thread opens a record: Qt keeps the driver's plugin in the thread that
     // loaded it first, and a worker thread that ends would leave it stranded.
-    static bool load_driver();
+    static bool load_driver();  // SQLite's
+    static bool load_driver(const StoreLocation& location);
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -61,7 +67,7 @@ class RecordStore {
                                std::chrono::sys_seconds fetched_at,
                                const std::vector<BillChange>& changes);
 
-    std::filesystem::path path_;
+    std::string place_;  // the file or the server's URL, for messages
     QString connection_;
 };
 

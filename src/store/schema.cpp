@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "store/dialect.h"
 #include "store/sql_query.h"
 
 namespace store {
@@ -10,24 +11,25 @@ namespace store {
 namespace {
 
 // Step k brings version k to k + 1. A later version appends a step; a step is never edited,
-// since databases of every earlier version are out there.
+// since databases of every earlier version are out there. Type names are placeholders
+// (see in_dialect), so one text serves SQLite and PostgreSQL.
 constexpr const char* kToVersion1[] = {
     "CREATE TABLE fetches ("
-    " id INTEGER PRIMARY KEY,"
+    " id {id},"
     " account TEXT NOT NULL,"
     " family TEXT NOT NULL,"
     " first_day TEXT NOT NULL,"  // YYYY-MM-DD, so that text order is date order
     " last_day TEXT NOT NULL,"
-    " fetched_at INTEGER NOT NULL,"  // seconds since 1970 UTC
+    " fetched_at {integer} NOT NULL,"  // seconds since 1970 UTC
     " kind TEXT NOT NULL CHECK (kind IN ('table', 'empty', 'no_record')),"
-    " header BLOB,"  // null when the answer had no header row
-    " row_count INTEGER NOT NULL)",
+    " header {blob},"  // null when the answer had no header row
+    " row_count {integer} NOT NULL)",
     "CREATE INDEX fetches_by_chunk"
     " ON fetches (account, family, first_day, last_day, fetched_at)",
     "CREATE TABLE fetch_rows ("
-    " fetch_id INTEGER NOT NULL REFERENCES fetches (id),"
-    " row_index INTEGER NOT NULL,"
-    " cells BLOB NOT NULL,"
+    " fetch_id {integer} NOT NULL REFERENCES fetches (id),"
+    " row_index {integer} NOT NULL,"
+    " cells {blob} NOT NULL,"
     " PRIMARY KEY (fetch_id, row_index))",
 };
 
@@ -38,9 +40,9 @@ constexpr const char* kToVersion2[] = {
     " family TEXT NOT NULL,"
     " first_day TEXT NOT NULL,"
     " last_day TEXT NOT NULL,"
-    " fetched_at INTEGER NOT NULL,"
-    " previous_fetch INTEGER NOT NULL,"
-    " position INTEGER NOT NULL,"  // the change's place among those of its fetch
+    " fetched_at {integer} NOT NULL,"
+    " previous_fetch {integer} NOT NULL,"
+    " position {integer} NOT NULL,"  // the change's place among those of its fetch
     " ewb_no TEXT NOT NULL,"
     " change_kind TEXT NOT NULL CHECK (change_kind IN ('new', 'changed', 'gone')),"
     " column_name TEXT NOT NULL,"
@@ -57,9 +59,11 @@ constexpr std::array<std::span<const char* const>, kSchemaVersion> kSteps = {
 }  // namespace
 
 void migrate(const QSqlDatabase& database, int from) {
+    const Dialect dialect = dialect_of(database);
     for (int version = from; version < kSchemaVersion; ++version) {
         for (const char* statement : kSteps[static_cast<std::size_t>(version)]) {
-            run_statement(database, statement, "cannot update the record's tables");
+            run_statement(database, in_dialect(statement, dialect).c_str(),
+                          "cannot update the record's tables");
         }
     }
 }

@@ -30,9 +30,13 @@ void SqlQuery::fail() const {
     throw StoreError(std::string(doing_) + ": " + query_.lastError().text().toStdString());
 }
 
+// Not prepared: PostgreSQL prepares only queries and changes of rows, not BEGIN or CREATE.
 QVariant run_statement(const QSqlDatabase& database, const char* statement, const char* doing) {
-    SqlQuery query(database, statement, doing);
-    query.exec();
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(QString::fromUtf8(statement))) {
+        throw StoreError(std::string(doing) + ": " + query.lastError().text().toStdString());
+    }
     return query.next() ? query.value(0) : QVariant();
 }
 

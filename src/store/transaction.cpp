@@ -2,14 +2,28 @@
 
 #include <QSqlQuery>
 
+#include "store/dialect.h"
 #include "store/sql_query.h"
 
 namespace store {
 
-// A writer takes SQLite's write lock at the start (waiting out the busy timeout), so two
-// writers never both read first and then find that they cannot write.
+namespace {
+
+// On SQLite a writer takes the write lock at the start (waiting out the busy timeout), so two
+// writers never both read first and then find that they cannot write. On PostgreSQL writers
+// lock only the rows they touch, and a reader asks for one snapshot of all it reads.
+const char* begin_statement(Dialect dialect, Transaction::Mode mode) {
+    const bool write = mode == Transaction::Mode::write;
+    if (dialect == Dialect::postgresql) {
+        return write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY";
+    }
+    return write ? "BEGIN IMMEDIATE" : "BEGIN";
+}
+
+}  // namespace
+
 Transaction::Transaction(const QSqlDatabase& database, Mode mode) : database_(database) {
-    run_statement(database_, mode == Mode::write ? "BEGIN IMMEDIATE" : "BEGIN",
+    run_statement(database_, begin_statement(dialect_of(database_), mode),
                   "cannot begin a transaction");
 }
 

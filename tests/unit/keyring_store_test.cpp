@@ -53,12 +53,15 @@ std::string quoted(const std::string& text) {
 }
 
 // An administrator's command, as the README gives it, with the password on its input.
-void secret_tool_store(const std::string& username, const std::string& password) {
+void secret_tool_store_entry(const std::string& key, const std::string& password) {
     const std::string command = "printf '%s' " + quoted(password) +
-                                " | secret-tool store --label=" + quoted("E-Waybill " + username) +
-                                " user " + quoted(username + "@" + portal) +
-                                " server ewaybill type plaintext";
+                                " | secret-tool store --label=" + quoted("E-Waybill " + key) +
+                                " user " + quoted(key) + " server ewaybill type plaintext";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void secret_tool_store(const std::string& username, const std::string& password) {
+    secret_tool_store_entry(username + "@" + portal, password);
 }
 
 std::string output_of(const std::string& command) {
@@ -107,6 +110,15 @@ TEST_F(SecretService, ReadsWhatSecretToolStored) {
     const PasswordLookup lookup = read("GSTUSER01");
     EXPECT_EQ(lookup.state, State::found) << lookup.reason;
     EXPECT_EQ(lookup.password, "Pa55 w,rd\"'");
+}
+
+TEST_F(SecretService, ReadsAnEntryByItsPlainKey) {
+    secret_tool_store_entry("STORE_URL", "db pa55");
+    secret_tool_store("STORE_URL", "a portal password");
+    const PasswordLookup lookup = on_worker([] { return keyring::read_entry("STORE_URL"); });
+    EXPECT_EQ(lookup.state, State::found) << lookup.reason;
+    EXPECT_EQ(lookup.password, "db pa55");
+    EXPECT_EQ(on_worker([] { return keyring::read_entry("OTHER_KEY"); }).state, State::absent);
 }
 
 TEST_F(SecretService, AnEmptyEntryIsAbsent) {

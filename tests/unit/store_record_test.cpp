@@ -28,9 +28,9 @@ struct RoundTrip {
     Cells rows;
 };
 
-using StoreRecord = StoreScratch;
+using StoreRecord = StoreBackends;
 
-TEST_F(StoreRecord, EveryAnswerComesBackCellForCell) {
+TEST_P(StoreRecord, EveryAnswerComesBackCellForCell) {
     const std::vector<RoundTrip> cases = {
         {"plain table", Kind::table, {{"EWB No.", "Date"}}, {{"331234567890", "01/04/2025"}}},
         {"commas and quotes",
@@ -48,12 +48,12 @@ TEST_F(StoreRecord, EveryAnswerComesBackCellForCell) {
         {"no record", Kind::no_record, {}, {}},
     };
     {
-        store::RecordStore store(path_);
+        store::RecordStore store(location_);
         for (const RoundTrip& c : cases) {
             store.record_chunk(chunk(c.name), at(0), answer(c.kind, c.header, c.rows));
         }
     }
-    store::RecordStore store(path_);  // read from the file, not from what one connection kept
+    store::RecordStore store(location_);  // read from the file, not from what one connection kept
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);
         const auto record = store.latest(chunk(c.name));
@@ -63,11 +63,13 @@ TEST_F(StoreRecord, EveryAnswerComesBackCellForCell) {
         EXPECT_EQ(to_cells(record->answer.header), c.header);
         EXPECT_EQ(to_cells(record->answer.rows), c.rows);
     }
-    EXPECT_EQ(raw("PRAGMA integrity_check"), "ok");
+    if (GetParam() == Backend::sqlite) {
+        EXPECT_EQ(raw("PRAGMA integrity_check"), "ok");
+    }
 }
 
-TEST_F(StoreRecord, LatestAndPreviousFollowTheFetchTimes) {
-    store::RecordStore store(path_);
+TEST_P(StoreRecord, LatestAndPreviousFollowTheFetchTimes) {
+    store::RecordStore store(location_);
     EXPECT_FALSE(store.latest(chunk("outward")).has_value());
 
     store.record_chunk(chunk("outward"), at(1), answer(Kind::table, {{"H"}}, {{"first"}}));
@@ -93,8 +95,8 @@ TEST_F(StoreRecord, LatestAndPreviousFollowTheFetchTimes) {
     EXPECT_EQ(store.previous(chunk("inward"))->fetched_at, at(0));
 }
 
-TEST_F(StoreRecord, OnlyTheTwoNewestFetchesOfAChunkAreKept) {
-    store::RecordStore store(path_);
+TEST_P(StoreRecord, OnlyTheTwoNewestFetchesOfAChunkAreKept) {
+    store::RecordStore store(location_);
     for (int hour = 1; hour <= 4; ++hour) {
         store.record_chunk(chunk("outward"), at(hour),
                            answer(Kind::table, {{"H"}}, {{std::to_string(hour)}, {"x"}}));
@@ -106,8 +108,8 @@ TEST_F(StoreRecord, OnlyTheTwoNewestFetchesOfAChunkAreKept) {
     EXPECT_EQ(raw("SELECT count(*) FROM fetch_rows"), "4");
 }
 
-TEST_F(StoreRecord, ListSummarisesEveryFetch) {
-    store::RecordStore store(path_);
+TEST_P(StoreRecord, ListSummarisesEveryFetch) {
+    store::RecordStore store(location_);
     const store::ChunkKey later{"GSTUSER01", "outward", year_month_day{year{2025}, April, day{6}},
                                 year_month_day{year{2025}, April, day{10}}};
     store.record_chunk(later, at(1), answer(Kind::table, {{"H"}}, {{"a"}, {"b"}, {"c"}}));
@@ -128,11 +130,14 @@ TEST_F(StoreRecord, ListSummarisesEveryFetch) {
     EXPECT_EQ(fetches[2].row_count, 3u);
 }
 
-TEST_F(StoreRecord, AFailedChunkIsNeverRecorded) {
-    store::RecordStore store(path_);
+TEST_P(StoreRecord, AFailedChunkIsNeverRecorded) {
+    store::RecordStore store(location_);
     EXPECT_THROW(store.record_chunk(chunk("outward"), at(1), harvest::TableResult::failed()),
                  std::invalid_argument);
     EXPECT_TRUE(store.list().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreRecord,
+                         testing::Values(Backend::sqlite, Backend::postgresql), backend_name);
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "harvest/table/table_result.h"
 #include "store/record_store.h"
+#include "store/store_location.h"
+#include "store_server.h"
 
 // A folder of the test's own holding the record file, gone after the test.
 class StoreScratch : public testing::Test {
@@ -55,6 +58,40 @@ class StoreScratch : public testing::Test {
 
     std::filesystem::path dir_;
     std::filesystem::path path_;
+};
+
+// The same cases against a SQLite file and against a database of their own on the test
+// server (run under tests/with_postgresql.sh).
+enum class Backend { sqlite, postgresql };
+
+inline std::string backend_name(const testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::sqlite ? "Sqlite" : "Postgresql";
+}
+
+class StoreBackends : public StoreScratch, public testing::WithParamInterface<Backend> {
+  protected:
+    void SetUp() override {
+        StoreScratch::SetUp();
+        location_ = store::StoreLocation(path_);
+        if (GetParam() == Backend::postgresql) {
+            ASSERT_NE(test_server_port(), 0) << "run under tests/with_postgresql.sh";
+            server_database_.emplace();
+            location_ = store::StoreLocation(test_server(server_database_->name()));
+            ASSERT_TRUE(store::RecordStore::load_driver(location_));
+        }
+    }
+    void TearDown() override {
+        server_database_.reset();
+        StoreScratch::TearDown();
+    }
+
+    std::string raw(const std::string& statement) const {
+        return server_database_ ? run_on_server(server_database_->name(), statement)
+                                : StoreScratch::raw(statement);
+    }
+
+    std::optional<ServerDatabase> server_database_;
+    store::StoreLocation location_{std::filesystem::path()};
 };
 
 using Cells = std::vector<std::vector<std::string>>;

@@ -1,0 +1,56 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "platform/file_lock.h"
+
+namespace platform {
+
+namespace {
+constexpr std::intptr_t kNone = -1;
+}
+
+std::optional<FileLock> FileLock::try_lock(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
+    }
+    // flock belongs to the open file, not the process, so a second open in this process is
+    // refused too.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            return std::nullopt;
+        }
+        throw std::system_error(error, std::generic_category(), "cannot lock " + file.string());
+    }
+    return FileLock(fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = std::exchange(other.handle_, kNone);
+    }
+    return *this;
+}
+
+FileLock::~FileLock() {
+    release();
+}
+
+void FileLock::release() noexcept {
+    if (handle_ != kNone) {
+        ::close(static_cast<int>(handle_));  // closing the file drops its lock
+        handle_ = kNone;
+    }
+}
+
+}  // namespace platform
