@@ -12,6 +12,7 @@
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/run_summary.h"
 #include "platform/private_files.h"
+#include "store/account_lock.h"
 #include "portal/page_answer.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
@@ -97,6 +98,7 @@ void EWaybillGUI::next_account(bool skipped) {
         return;
     }
     record_account_outcome(skipped);
+    account_lock_.reset();  // another run may fetch the account now
     {
         std::lock_guard lock(harvest_mutex_);
         harvest_store_ = harvest::HarvestStore();
@@ -107,7 +109,7 @@ void EWaybillGUI::next_account(bool skipped) {
     }
     if (account_index + 1 < accounts.size()) {
         begin_account(account_index + 1);
-        if (serve_account_from_record()) {
+        if (account_needs_no_login()) {
             return;
         }
         if (session()) {

@@ -71,4 +71,25 @@ void load_config_env(const std::filesystem::path& path) {
     }
 }
 
+std::optional<std::string> config_env_value(const std::filesystem::path& path,
+                                            const std::string& key) {
+    if (auto value = platform::get_env(key)) {
+        return value;
+    }
+    try {
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) {
+            return std::nullopt;
+        }
+        for (const auto& [name, value] : parse_config_env(read_text_file(path)).entries) {
+            if (name == key) {
+                return value;  // as loading does, the first entry wins
+            }
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,5 +24,10 @@ ConfigEnv parse_config_env(std::string_view text);
 // already present. A missing file changes nothing; an unreadable file and
 // malformed lines are logged as warnings (by line number: a line may hold a secret).
 void load_config_env(const std::filesystem::path& path);
+
+// The value `key` will have once the file is loaded: the environment's, else the file's first
+// entry of that key; nothing when neither has it. Reads quietly: load_config_env reports.
+std::optional<std::string> config_env_value(const std::filesystem::path& path,
+                                            const std::string& key);
 
 }  // namespace app

@@ -20,7 +20,8 @@
 #include "portal/browser_launcher.h"
 #include "portal/diagnosis_saver.h"
 #include "portal/pauser.h"
-#include "store/record_store.h"
+#include "record/harvest_record.h"
+#include "store/account_lock.h"
 #include "webdriver/browser.h"
 
 namespace {
@@ -82,8 +83,6 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
     application = qobject_cast<QApplication*>(QApplication::instance());
     QGuiApplication::setDesktopFileName(QStringLiteral("ewaybill"));
     use_metric_compatible_helvetica();
-    // Here, on the main thread: the flow threads that open the record come and go.
-    store::RecordStore::load_driver();
 
     set_driver(nullptr);
     is_quit = false;
@@ -107,6 +106,7 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
     if (ended_) {
         return;
     }
+    load_record_driver();
 
     build_window();
     // The program itself only: in-process tests keep the usual handlers.

@@ -22,6 +22,7 @@
 #include "harvest/table/table_result.h"
 #include "login/flow_lock.h"
 #include "login/password_panel.h"
+#include "store/store_location.h"
 
 class QApplication;
 class QWidget;
@@ -38,6 +39,9 @@ class PasswordStore;
 }
 namespace record {
 class HarvestRecord;
+}
+namespace store {
+class AccountLock;
 }
 namespace portal {
 class BrowserLauncher;
@@ -156,9 +160,14 @@ class EWaybillGUI {
     // --- the record of what was fetched (src/harvest/record_use.cpp) ---
     // SETTLED_AFTER_DAYS, REUSE_HOURS and FETCH_ALL; false (with the status) for a bad one.
     bool use_record_settings();
-    // Worker: when the record holds every chunk of the account, its harvest from the record
-    // alone, with no browser and no login; false when the account must log in.
-    bool serve_account_from_record();
+    // Main thread, once: the database driver that STORE_URL calls for (Qt keeps a driver in
+    // the thread that loaded it, and flow threads come and go).
+    void load_record_driver();
+    std::filesystem::path record_file() const;  // ~/Orvane/ewaybill.db
+    // Worker, at each account's start: its lock on the record, then, when the record holds
+    // every chunk of the account, its harvest from the record alone, with no browser and no
+    // login. True when the account needs no login (served, or left to another run).
+    bool account_needs_no_login();
 
     // --- several accounts in one run (src/app/accounts.cpp) ---
     bool several_accounts() const { return accounts.size() > 1; }
@@ -277,6 +286,9 @@ class EWaybillGUI {
     // it); nothing once it has failed this run.
     std::unique_ptr<record::HarvestRecord> open_record();
     void record_cannot_be_used(const std::string& reason);
+    // False when another run holds the account (and the account has been skipped or stopped).
+    bool take_account_lock();
+    bool serve_account_from_record();
     std::chrono::sys_seconds record_clock() const;
     // The new harvest's chunks that the record serves, answered from it.
     void take_chunks_from_record(harvest::HarvestStore& harvest);
@@ -318,7 +330,9 @@ class EWaybillGUI {
     // The record, flow threads only: its settings and place, whether it failed this run (one
     // WARNING), this harvest's changes and whether they are complete, and the run's total.
     harvest::ReuseSettings reuse_settings_;
-    std::filesystem::path record_path_;
+    std::optional<store::StoreLocation> record_location_;
+    // The account's hold on the record: one run fetches an account at a time.
+    std::unique_ptr<store::AccountLock> account_lock_;
     bool record_out_of_reach_ = false;
     std::vector<harvest::RunChange> run_changes_;
     bool changes_kept_ = false;

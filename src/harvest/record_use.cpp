@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "app/config_env.h"
 #include "app/ewaybill_gui.h"
 #include "app/record_settings.h"
 #include "harvest/changes_files.h"
 #include "harvest/date_chunks.h"
 #include "harvest/families.h"
+#include "keyring/password_store.h"
 #include "platform/environment.h"
 #include "record/harvest_record.h"
+#include "store/account_lock.h"
 #include "store/record_store.h"
+#include "store/store_location.h"
 
 namespace {
 
@@ -28,18 +32,63 @@ std::string reuse_line(const record::ReuseCount& count) {
 
 }  // namespace
 
+void EWaybillGUI::load_record_driver() {
+    try {
+        const auto location = store::store_location(
+            app::config_env_value(output_dir / "config.env", "STORE_URL"), record_file());
+        store::RecordStore::load_driver(location);
+    } catch (const std::exception&) {
+        // The flow says what is wrong with STORE_URL when it reads the settings.
+    }
+}
+
+std::filesystem::path EWaybillGUI::record_file() const {
+    return output_dir / "ewaybill.db";
+}
+
 bool EWaybillGUI::use_record_settings() {
     try {
         reuse_settings_ = app::record_settings_from(platform::get_env("SETTLED_AFTER_DAYS"),
                                                     platform::get_env("REUSE_HOURS"),
                                                     platform::get_env("FETCH_ALL"));
-        record_path_ = output_dir / "ewaybill.db";
-        return true;
-    } catch (const app::InvalidRecordSetting& error) {
+        record_location_ = store::store_location(platform::get_env("STORE_URL"), record_file());
+    } catch (const std::exception& error) {
         spdlog::error("{}", error.what());
         updateStatusAndRaise(std::string("Invalid setting in config.env: ") + error.what());
         return false;
     }
+    if (record_location_->is_server() && !record_location_->password()) {
+        // Never in config.env: the keyring's entry, else libpq's own ~/.pgpass.
+        const keyring::PasswordLookup lookup = keyring::read_entry("STORE_URL");
+        if (lookup.state == keyring::PasswordLookup::State::found) {
+            record_location_->set_password(lookup.password);
+        }
+    }
+    return true;
+}
+
+bool EWaybillGUI::account_needs_no_login() {
+    return !take_account_lock() || serve_account_from_record();
+}
+
+bool EWaybillGUI::take_account_lock() {
+    account_lock_.reset();
+    if (record_out_of_reach_ || !record_location_) {
+        return true;
+    }
+    try {
+        account_lock_ = store::AccountLock::try_take(*record_location_, username);
+    } catch (const std::exception& error) {
+        record_cannot_be_used(error.what());
+        return true;
+    }
+    if (account_lock_) {
+        return true;
+    }
+    const std::string text = username + " is being fetched by another run.";
+    spdlog::error("{}", text);
+    skip_or_stop(text, "another run is fetching it");
+    return false;
 }
 
 std::chrono::sys_seconds EWaybillGUI::record_clock() const {
@@ -48,12 +97,12 @@ std::chrono::sys_seconds EWaybillGUI::record_clock() const {
 }
 
 std::unique_ptr<record::HarvestRecord> EWaybillGUI::open_record() {
-    if (record_out_of_reach_ || record_path_.empty()) {
+    if (record_out_of_reach_ || !record_location_) {
         return nullptr;
     }
     try {
         return std::make_unique<record::HarvestRecord>(
-            std::make_unique<store::RecordStore>(record_path_), username, reuse_settings_);
+            std::make_unique<store::RecordStore>(*record_location_), username, reuse_settings_);
     } catch (const std::exception& error) {
         record_cannot_be_used(error.what());
         return nullptr;

@@ -198,7 +198,7 @@ void EWaybillGUI::start_flow() {
     if (!set_portal_addresses(*this) || !use_page_wait_setting(*this) || !use_record_settings()) {
         return;
     }
-    if (serve_account_from_record()) {
+    if (account_needs_no_login()) {
         return;
     }
     start_browser();
