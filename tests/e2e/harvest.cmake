@@ -88,11 +88,15 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-log "[WARNING] - Could not save the page for diagnosis (download): the browser did not answer:"
         --expect-log "[CRITICAL] - Chrome unreachable. Closing application.")
 
-    # The chunk's export fails all three attempts; Return on the Retry button fetches it in the
-    # same session, and the file comes out as if it had never failed.
+    # The chunk fails all three attempts, the last one on an export that never comes (the first
+    # two on the portal's range alert, so the case waits out the download limit once, not three
+    # times); Return on the Retry button fetches it in the same session, and the file comes out
+    # as if it had never failed.
     harvest_e2e(retry_fetches_the_failed_chunk
         --module outward --from 01/04/2024 --to 12/04/2024 --families outward --retry
-        --scenario [[{"export_fails": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024", "times": 3}]}]]
+        --scenario [[{"range_alert_once": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024", "times": 2}], "export_fails": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024", "times": 1}]}]]
+        --expect-log "[WARNING] - Alert detected after clicking Go (attempt 2): Date range should not be more than 5 days."
+        --expect-log "[ERROR] - Error extracting table details (attempt 3): Excel export download timed out!"
         --expect-log "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024")
 
     # The portal refuses the range at every Go: the retry fails again, the button comes back.
