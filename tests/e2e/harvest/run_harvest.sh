@@ -128,8 +128,19 @@ drive_run() {
     local phase=$1
     start_program
     # The program's own window, by its exact title: never the browser's, whose page shows
-    # the portal's name too.
-    find_program_window "$module"
+    # the portal's name too. A run that needs no browser may be over before it is found.
+    if ((phase == 1)); then
+        find_program_window "$module"
+    else
+        window=""
+        for _ in $(seq 1 300); do
+            window=$(xdotool search --onlyvisible --name "^E-Waybill - $module\$" 2>/dev/null |
+                head -n1) || true
+            [ -n "$window" ] || ! kill -0 "$pid" 2>/dev/null || { sleep 0.2; continue; }
+            break
+        done
+        [ -n "$window" ] || ! kill -0 "$pid" 2>/dev/null || fail "no progress window"
+    fi
     typed_panel="" killed=0 retried=0 closed_at="" sigkilled=0
     local started=$SECONDS panel value
     while kill -0 "$pid" 2>/dev/null; do
