@@ -6,6 +6,7 @@
 
 #include "pages.h"
 #include "report_data.h"
+#include "row_changes.h"
 #include "scenario.h"
 #include "sim_date.h"
 
@@ -420,6 +421,164 @@ TEST(PortalSimRows, EachUserHasRowsOfItsOwn) {
         EXPECT_EQ(texts(carol.rows[i]), texts(single.rows[i])) << "row " << i;
     }
     EXPECT_THROW(report_for_range(s, Family::outward, from, to, "dave"), std::invalid_argument);
+}
+
+Scenario with_changes(const std::string& changes) {
+    return scenario_from_json(nlohmann::json::parse(
+        R"({"seed": 5, "rows_min": 3, "rows_max": 3, "status_column": true,
+            "empty_dates": [{"family": "inward", "date": "03/04/2024"}], "row_changes": )" +
+        changes + "}"));
+}
+
+// Row changes alter only the rows they name, in every answer built from the day's rows.
+TEST(PortalSimRowChanges, ChangeOnlyTheNamedRowsAndAddRowsOfTheirOwn) {
+    const Scenario s = with_changes(R"([
+        {"family": "outward", "date": "02/04/2024", "row": 1, "change": "status",
+         "value": "Cancelled"},
+        {"family": "outward", "date": "02/04/2024", "row": 2, "change": "validity",
+         "value": "20/04/2024 11:59:00 PM"},
+        {"family": "outward", "date": "02/04/2024", "row": 3, "change": "gone"},
+        {"family": "outward", "date": "02/04/2024", "change": "new"},
+        {"family": "outward", "date": "02/04/2024", "change": "new"},
+        {"family": "inward", "date": "03/04/2024", "change": "new"}])");
+    const sys_days day = date("02/04/2024");
+    const auto before = generated_rows(s, Family::outward, day);
+    const auto after = rows_for_date(s, Family::outward, day);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(after.size(), 4u);
+    const std::size_t status = report_header(Family::outward).size();
+    EXPECT_EQ(report_header(s, Family::outward, day).back(), "Status");
+    auto expected_first = texts(before[0]);
+    expected_first[status] = "Cancelled";
+    EXPECT_EQ(texts(after[0]), expected_first);
+    auto expected_second = texts(before[1]);
+    EXPECT_EQ(expected_second[status], "Active");
+    expected_second[13] = "20/04/2024 11:59:00 PM";
+    EXPECT_EQ(texts(after[1]), expected_second);
+    const std::set<std::string> numbers = {before[0][0].text, before[1][0].text, before[2][0].text,
+                                           after[2][0].text, after[3][0].text};
+    EXPECT_EQ(numbers.size(), 5u) << "new rows need bill numbers of their own";
+    for (const auto& row : {after[2], after[3]}) {
+        EXPECT_TRUE(std::regex_match(row[0].text, std::regex("3411[0-9]{8}")));
+        EXPECT_EQ(row.size(), status + 1);
+        EXPECT_EQ(row[status].text, "Active");
+    }
+    // A quiet day may get a row; other days and families are as generated.
+    EXPECT_EQ(rows_for_date(s, Family::inward, date("03/04/2024")).size(), 1u);
+    for (const auto& [family, text] :
+         {std::pair{Family::outward, "01/04/2024"}, std::pair{Family::inward, "02/04/2024"}}) {
+        const auto plain = generated_rows(s, family, date(text));
+        const auto changed = rows_for_date(s, family, date(text));
+        ASSERT_EQ(plain.size(), changed.size()) << text;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(texts(plain[i]), texts(changed[i])) << text;
+        }
+    }
+    const auto range = report_for_range(s, Family::outward, date("01/04/2024"), day);
+    EXPECT_EQ(range.rows.size(), 7u);
+    for (const auto& row : range.rows) {
+        EXPECT_EQ(row.size(), range.header.size());
+    }
+}
+
+TEST(PortalSimRowChanges, ExpectedChangesListNewAndChangedInRowOrderThenGone) {
+    const Scenario s = with_changes(R"([
+        {"family": "outward", "date": "03/04/2024", "row": 1, "change": "gone"},
+        {"family": "outward", "date": "02/04/2024", "row": 2, "change": "status",
+         "value": "Cancelled"},
+        {"family": "outward", "date": "02/04/2024", "row": 2, "change": "validity",
+         "value": "20/04/2024 11:59:00 PM"},
+        {"family": "outward", "date": "02/04/2024", "row": 1, "change": "status",
+         "value": "Active"},
+        {"family": "outward", "date": "01/04/2024", "row": 3, "change": "gone"},
+        {"family": "outward", "date": "01/04/2024", "change": "new"},
+        {"family": "inward", "date": "02/04/2024", "row": 1, "change": "gone"}])");
+    const auto day1 = generated_rows(s, Family::outward, date("01/04/2024"));
+    const auto day2 = generated_rows(s, Family::outward, date("02/04/2024"));
+    const auto day3 = generated_rows(s, Family::outward, date("03/04/2024"));
+    const std::string added = rows_for_date(s, Family::outward, date("01/04/2024")).back()[0].text;
+    const auto lines = expected_changes(s, Family::outward, date("01/04/2024"), date("05/04/2024"));
+    std::vector<std::string> got;
+    for (const auto& line : lines) {
+        got.push_back(line.ewb_no + "|" + line.change + "|" + line.column + "|" + line.before +
+                      "|" + line.after);
+    }
+    // The status set to what it was is no change.
+    const std::vector<std::string> want = {
+        added + "|new|||",
+        day2[1][0].text + "|changed|Valid Upto|" + day2[1][13].text + "|20/04/2024 11:59:00 PM",
+        day2[1][0].text + "|changed|Status|Active|Cancelled",
+        day1[2][0].text + "|gone|||",
+        day3[0][0].text + "|gone|||",
+    };
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(
+        expected_changes(s, Family::outward, date("04/04/2024"), date("05/04/2024")).empty());
+    EXPECT_EQ(expected_changes(s, Family::inward, date("01/04/2024"), date("05/04/2024")).size(),
+              1u);
+}
+
+TEST(PortalSimRowChanges, ReachOnlyTheNamedUser) {
+    const auto s = scenario_from_json(nlohmann::json::parse(R"({"rows_min": 2, "rows_max": 2,
+        "users": [{"username": "alice", "password": "a"}, {"username": "bob", "password": "b"}],
+        "row_changes": [{"family": "others", "date": "01/04/2024", "row": 2, "change": "gone",
+                         "user": "bob"},
+                        {"family": "others", "date": "01/04/2024", "change": "new"}]})"));
+    EXPECT_EQ(rows_for_date(s, Family::others, date("01/04/2024"), "alice").size(), 3u);
+    EXPECT_EQ(rows_for_date(s, Family::others, date("01/04/2024"), "bob").size(), 2u);
+    const auto bob = rows_for_date(s, Family::others, date("01/04/2024"), "bob");
+    const auto bob_before = generated_rows(s, Family::others, date("01/04/2024"), "bob");
+    EXPECT_EQ(texts(bob[0]), texts(bob_before[0]));
+    EXPECT_NE(texts(bob[1]), texts(bob_before[1])) << "bob's second row is gone";
+}
+
+TEST(PortalSimRowChanges, RefuseChangesThatNameNoRowOrClash) {
+    const std::string day = R"("family": "outward", "date": "02/04/2024")";
+    const struct {
+        const char* name;
+        std::string changes;
+    } cases[] = {
+        {"not a list", "{" + day + R"(, "row": 1, "change": "gone"})"},
+        {"unknown key", "[{" + day + R"(, "row": 1, "change": "gone", "column": "X"}])"},
+        {"unknown change", "[{" + day + R"(, "row": 1, "change": "moved"}])"},
+        {"unknown family",
+         R"([{"family": "all", "date": "02/04/2024", "row": 1, "change": "gone"}])"},
+        {"bad date",
+         R"([{"family": "outward", "date": "31/04/2024", "row": 1, "change": "gone"}])"},
+        {"no row number", "[{" + day + R"(, "change": "gone"}])"},
+        {"row 0", "[{" + day + R"(, "row": 0, "change": "gone"}])"},
+        {"row past the day's rows", "[{" + day + R"(, "row": 4, "change": "gone"}])"},
+        {"row on a quiet day",
+         R"([{"family": "inward", "date": "03/04/2024", "row": 1, "change": "gone"}])"},
+        {"a new row with a number", "[{" + day + R"(, "row": 1, "change": "new"}])"},
+        {"status without a value", "[{" + day + R"(, "row": 1, "change": "status"}])"},
+        {"gone with a value", "[{" + day + R"(, "row": 1, "change": "gone", "value": "x"}])"},
+        {"empty value", "[{" + day + R"(, "row": 1, "change": "validity", "value": " "}])"},
+        {"a user without users", "[{" + day + R"(, "row": 1, "change": "gone", "user": "x"}])"},
+        {"changed twice the same way",
+         "[{" + day + R"(, "row": 1, "change": "status", "value": "A"}, {)" + day +
+             R"(, "row": 1, "change": "status", "value": "B"}])"},
+        {"changed and gone", "[{" + day + R"(, "row": 2, "change": "validity", "value": "A"}, {)" +
+                                 day + R"(, "row": 2, "change": "gone"}])"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(with_changes(c.changes), std::invalid_argument) << c.name;
+    }
+    EXPECT_THROW(scenario_from_json(nlohmann::json::parse(
+                     R"({"row_changes": [{"family": "outward", "date": "02/04/2024", "row": 1,
+                                          "change": "status", "value": "Cancelled"}]})")),
+                 std::invalid_argument)
+        << "a status change needs the status column";
+    EXPECT_THROW(scenario_from_json(nlohmann::json::parse(
+                     R"({"users": [{"username": "alice", "password": "a"}],
+                         "row_changes": [{"family": "outward", "date": "02/04/2024",
+                                          "change": "new", "user": "bob"}]})")),
+                 std::invalid_argument)
+        << "an unknown user";
+    // The check waits for the row counts however the keys are ordered.
+    EXPECT_NO_THROW(scenario_from_json(nlohmann::json::parse(
+        R"({"row_changes": [{"family": "outward", "date": "02/04/2024", "row": 6,
+                             "change": "gone"}], "rows_min": 6, "rows_max": 6})")));
 }
 
 TEST(PortalSimScenario, SlowGoRulesOverrideTheGoDelayForTheirExactRange) {

@@ -11,6 +11,7 @@
 #include "pages.h"
 #include "platform/ascii_case.h"
 #include "report_data.h"
+#include "row_changes.h"
 #include "sim_date.h"
 
 namespace portal_sim {
@@ -388,6 +389,7 @@ void PortalServer::add_routes() {
         res.set_content(nlohmann::json{{"captcha", last_captcha_},
                                        {"otp", current_otp_},
                                        {"user", last_user_},
+                                       {"gos", gos_},
                                        {"sessions", sessions_.size()},
                                        {"logged_in_sessions", logged_in}}
                             .dump(),
@@ -395,6 +397,8 @@ void PortalServer::add_routes() {
     });
     server_.Get("/__control/expected",
                 [this](const Request& req, Response& res) { control_expected(req, res); });
+    server_.Get("/__control/changes",
+                [this](const Request& req, Response& res) { control_changes(req, res); });
     server_.Get("/__control/log", [this](const Request&, Response& res) {
         std::lock_guard lock(mutex_);
         res.set_content(nlohmann::json{{"requests", requests_}, {"events", events_}}.dump(),
@@ -633,7 +637,8 @@ void PortalServer::export_report(Family family, const std::string& user, const F
         });
 }
 
-void PortalServer::control_expected(const httplib::Request& req, httplib::Response& res) {
+std::optional<PortalServer::RangeQuery> PortalServer::range_query(const httplib::Request& req,
+                                                                  httplib::Response& res) const {
     const auto family = family_from_name(req.get_param_value("family"));
     const auto from = parse_sim_date(req.get_param_value("from"));
     const auto to = parse_sim_date(req.get_param_value("to"));
@@ -641,7 +646,7 @@ void PortalServer::control_expected(const httplib::Request& req, httplib::Respon
         res.status = 400;
         res.set_content(R"({"error":"family, from and to (DD/MM/YYYY) are required"})",
                         "application/json");
-        return;
+        return std::nullopt;
     }
     // With several users the rows are a user's own, so the user must be named.
     const std::string user = req.get_param_value("user");
@@ -651,9 +656,18 @@ void PortalServer::control_expected(const httplib::Request& req, httplib::Respon
     if (!known) {
         res.status = 400;
         res.set_content(R"({"error":"user must name a user of the scenario"})", "application/json");
+        return std::nullopt;
+    }
+    return RangeQuery{*family, *from, *to, user};
+}
+
+void PortalServer::control_expected(const httplib::Request& req, httplib::Response& res) {
+    const auto query = range_query(req, res);
+    if (!query) {
         return;
     }
-    const ReportTable table = table_for(scenario_, *family, *from, *to, user);
+    const ReportTable table =
+        table_for(scenario_, query->family, query->from, query->to, query->user);
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& row : table.rows) {
         nlohmann::json cells = nlohmann::json::array();
@@ -662,14 +676,39 @@ void PortalServer::control_expected(const httplib::Request& req, httplib::Respon
         }
         rows.push_back(cells);
     }
-    const bool only_header = header_only(scenario_, *family, *from, *to);
-    res.set_content(nlohmann::json{{"family", family_name(*family)},
-                                   {"from", format_sim_date(*from)},
-                                   {"to", format_sim_date(*to)},
+    const bool only_header = header_only(scenario_, query->family, query->from, query->to);
+    res.set_content(nlohmann::json{{"family", family_name(query->family)},
+                                   {"from", format_sim_date(query->from)},
+                                   {"to", format_sim_date(query->to)},
                                    {"header", table.header},
                                    {"rows", rows},
                                    {"header_only", only_header},
                                    {"no_record", table.rows.empty() && !only_header}}
+                        .dump(),
+                    "application/json");
+}
+
+void PortalServer::control_changes(const httplib::Request& req, httplib::Response& res) {
+    const auto query = range_query(req, res);
+    if (!query) {
+        return;
+    }
+    nlohmann::json changes = nlohmann::json::array();
+    // A header-only answer has no rows before or after the changes.
+    if (!header_only(scenario_, query->family, query->from, query->to)) {
+        for (const ExpectedChange& change :
+             expected_changes(scenario_, query->family, query->from, query->to, query->user)) {
+            changes.push_back({{"ewb_no", change.ewb_no},
+                               {"change", change.change},
+                               {"column", change.column},
+                               {"before", change.before},
+                               {"after", change.after}});
+        }
+    }
+    res.set_content(nlohmann::json{{"family", family_name(query->family)},
+                                   {"from", format_sim_date(query->from)},
+                                   {"to", format_sim_date(query->to)},
+                                   {"changes", changes}}
                         .dump(),
                     "application/json");
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -68,7 +69,17 @@ class PortalServer {
     void report_post(const httplib::Request& req, httplib::Response& res);
     void export_report(Family family, const std::string& user, const Form& form,
                        httplib::Response& res);
+    // The family, dates and user of a /__control/ query about a range; none after answering 400.
+    struct RangeQuery {
+        Family family;
+        std::chrono::sys_days from;
+        std::chrono::sys_days to;
+        std::string user;
+    };
+    std::optional<RangeQuery> range_query(const httplib::Request& req,
+                                          httplib::Response& res) const;
     void control_expected(const httplib::Request& req, httplib::Response& res);
+    void control_changes(const httplib::Request& req, httplib::Response& res);
 
     static Form parse_form(const std::string& body);
     static void send_html(httplib::Response& res, const std::string& html);

@@ -270,11 +270,19 @@ Cell extra_cell(const Row& row, const std::string& name) {
     return plain(gstin(rng));
 }
 
+std::vector<std::string> base_header(const Scenario& scenario, Family family) {
+    std::vector<std::string> header = report_header(family);
+    if (scenario.status_column) {
+        header.emplace_back(kStatusColumn);
+    }
+    return header;
+}
+
 }  // namespace
 
 std::vector<std::string> report_header(const Scenario& scenario, Family family,
                                        std::chrono::sys_days to) {
-    std::vector<std::string> header = report_header(family);
+    std::vector<std::string> header = base_header(scenario, family);
     extra_positions(scenario, family, to, header);
     return header;
 }
@@ -297,8 +305,12 @@ std::vector<std::string> report_header(Family family) {
             "Remarks"};
 }
 
-std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chrono::sys_days day,
-                               const std::string& user) {
+Cell text_cell(const std::string& text) {
+    return plain(text);
+}
+
+std::vector<Row> generated_rows(const Scenario& scenario, Family family, std::chrono::sys_days day,
+                                const std::string& user) {
     if (scenario.is_empty_date(family, day)) {
         return {};
     }
@@ -311,13 +323,60 @@ std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chr
     for (int i = 0; i < count; ++i) {
         // The first row of each day carries the awkward cells, so any range with rows has them.
         rows.push_back(make_row(rng, family, day, i == 0));
+        if (scenario.status_column) {
+            rows.back().push_back(plain(kActiveStatus));
+        }
     }
     return rows;
 }
 
+std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chrono::sys_days day,
+                               const std::string& user) {
+    std::vector<Row> rows = generated_rows(scenario, family, day, user);
+    std::vector<bool> gone(rows.size(), false);
+    std::vector<Row> added;
+    for (const RowChange& change : scenario.row_changes) {
+        if (!change.applies(family, day, user)) {
+            continue;
+        }
+        if (change.kind == RowChange::Kind::added) {
+            // Its own stream, so the generated rows stay as they were.
+            const auto day_number = static_cast<std::uint64_t>(day.time_since_epoch().count());
+            Rng rng((scenario.rows_seed(user) ^ 0x6e65772d726f77ULL) * 0x100000001b3ULL ^
+                    (day_number << 8) ^ (static_cast<std::uint64_t>(family) << 4) ^ added.size());
+            added.push_back(make_row(rng, family, day, false));
+            if (scenario.status_column) {
+                added.back().push_back(plain(kActiveStatus));
+            }
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(change.row - 1);
+        if (change.row < 1 || at >= rows.size()) {
+            throw std::invalid_argument("row change: no row " + std::to_string(change.row) +
+                                        " on " + format_sim_date(day));
+        }
+        if (change.kind == RowChange::Kind::gone) {
+            gone[at] = true;
+        } else if (change.kind == RowChange::Kind::validity) {
+            rows[at][kValidUptoColumn] = plain(change.value);
+        } else {
+            rows[at].back() = plain(change.value);
+        }
+    }
+    std::vector<Row> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!gone[i]) {
+            kept.push_back(std::move(rows[i]));
+        }
+    }
+    kept.insert(kept.end(), std::make_move_iterator(added.begin()),
+                std::make_move_iterator(added.end()));
+    return kept;
+}
+
 ReportTable report_for_range(const Scenario& scenario, Family family, std::chrono::sys_days from,
                              std::chrono::sys_days to, const std::string& user) {
-    ReportTable table{report_header(family), {}};
+    ReportTable table{base_header(scenario, family), {}};
     const auto positions = extra_positions(scenario, family, to, table.header);
     for (auto day = from; day <= to; day += std::chrono::days{1}) {
         for (auto& row : rows_for_date(scenario, family, day, user)) {

@@ -23,14 +23,28 @@ struct ReportTable {
     std::vector<Row> rows;
 };
 
+// Where the "Valid Upto" cell stands in a generated row, and the status column's header.
+inline constexpr std::size_t kValidUptoColumn = 13;
+inline constexpr const char* kStatusColumn = "Status";
+inline constexpr const char* kActiveStatus = "Active";
+
+// A cell of plain text, as a row change gives it.
+Cell text_cell(const std::string& text);
+
+// The family's columns without the scenario's additions.
 std::vector<std::string> report_header(Family family);
 // The header of a report whose range ends on `to`, with the scenario's extra columns that
 // reach it.
 std::vector<std::string> report_header(const Scenario& scenario, Family family,
                                        std::chrono::sys_days to);
 
-// Rows of one family and day of `user` (see Scenario::rows_seed); the same seed always gives
-// the same rows.
+// Rows of one family and day of `user` (see Scenario::rows_seed) before the scenario's row
+// changes; the same seed always gives the same rows.
+std::vector<Row> generated_rows(const Scenario& scenario, Family family, std::chrono::sys_days day,
+                                const std::string& user = {});
+
+// The day's generated rows with the scenario's row changes: a row's status or validity
+// replaced, gone rows left out, new rows after the others.
 std::vector<Row> rows_for_date(const Scenario& scenario, Family family, std::chrono::sys_days day,
                                const std::string& user = {});
 

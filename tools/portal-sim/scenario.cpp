@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "report_data.h"
+#include "row_changes.h"
 #include "sim_date.h"
 
 namespace portal_sim {
@@ -365,6 +366,10 @@ Scenario scenario_from_json(const nlohmann::json& doc, Scenario s) {
             s.extra_columns = extra_column_list(value);
         } else if (key == "users") {
             s.users = user_list(value);
+        } else if (key == "status_column") {
+            s.status_column = value.get<bool>();
+        } else if (key == "row_changes") {
+            s.row_changes = row_change_list(value);
         } else {
             throw std::invalid_argument("unknown scenario key: " + key);
         }
@@ -372,6 +377,8 @@ Scenario scenario_from_json(const nlohmann::json& doc, Scenario s) {
     if (s.rows_min < 0 || s.rows_max < s.rows_min) {
         throw std::invalid_argument("rows_min and rows_max must satisfy 0 <= min <= max");
     }
+    // Rows depend on the seed, the row counts and the users, whichever order they come in.
+    check_row_changes(s);
     return s;
 }
 

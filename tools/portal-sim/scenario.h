@@ -67,6 +67,21 @@ struct User {
     bool reject_first_otp = false;   // the user's first OTP submission is refused
 };
 
+// A change of the portal's rows since an earlier run: a generated row of one family and day
+// (counted from 1, in the day's order) gets another status or validity, or is gone; or the day
+// gets a new row after its generated ones.
+struct RowChange {
+    enum class Kind { status, validity, gone, added };
+    Family family = Family::outward;
+    std::chrono::sys_days day{};
+    int row = 0;  // 1-based; 0 for a new row
+    Kind kind = Kind::status;
+    std::string value;                // the new status or "Valid Upto" text
+    std::optional<std::string> user;  // none: every user
+
+    bool applies(Family f, std::chrono::sys_days d, const std::string& u) const;
+};
+
 // The rows' seed of a user the scenario gives none: fixed arithmetic on the name.
 std::uint64_t seed_from_name(const std::string& username);
 
@@ -99,6 +114,9 @@ struct Scenario {
     std::vector<ExtraColumn> extra_columns;  // applied in this order
     // When not empty, the accepted logins instead of username, password and seed.
     std::vector<User> users;
+    // Every report has a last column "Status", "Active" unless a row change says otherwise.
+    bool status_column = false;
+    std::vector<RowChange> row_changes;  // in list order; new rows of a day in this order
 
     // The listed user of that name, or none.
     const User* find_user(const std::string& username) const;
