@@ -181,6 +181,7 @@ void EWaybillGUI::take_chunks_from_record(harvest::HarvestStore& harvest) {
             });
         changes_kept_ = true;
         if (count.reused > 0) {
+            spdlog::info("{}", reuse_line(count));
             set_record_lines(reuse_line(count), {});
             updateStatus("Preparing report extraction...");
         }

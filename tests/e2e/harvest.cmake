@@ -211,39 +211,36 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
 
     # Two runs in one home, the second with the first run's record (~/Orvane/ewaybill.db).
     # The dates are in 2024, so every chunk fetched today is settled.
-    option(EWAYBILL_RECORD_E2E "Whole-program cases of the record of fetched chunks" OFF)
-    if(EWAYBILL_RECORD_E2E)
-        # The same run again takes every chunk from the record: no browser, no login, no Go,
-        # and the same bytes.
-        harvest_e2e(run_again_takes_settled_chunks_from_the_record
-            --module outward --from 01/04/2024 --to 12/04/2024 --families outward
-            --record-intact --second-scenario "{}" --expect-no-login --second-gos 0 --same-files
-            --second-expect-once "[INFO] - Taken from the record: outward 01/04/2024 to 05/04/2024"
-            --second-expect-once "[INFO] - Taken from the record: outward 06/04/2024 to 10/04/2024"
-            --second-expect-once "[INFO] - Taken from the record: outward 11/04/2024 to 12/04/2024")
+    # The same run again takes every chunk from the record: no browser, no login, no Go,
+    # and the same bytes.
+    harvest_e2e(run_again_takes_settled_chunks_from_the_record
+        --module outward --from 01/04/2024 --to 12/04/2024 --families outward
+        --record-intact --second-scenario "{}" --expect-no-login --second-gos 0 --same-files
+        --second-expect-once "[INFO] - Taken from the record: outward 01/04/2024 to 05/04/2024"
+        --second-expect-once "[INFO] - Taken from the record: outward 06/04/2024 to 10/04/2024"
+        --second-expect-once "[INFO] - Taken from the record: outward 11/04/2024 to 12/04/2024")
 
-        # SIGKILL while the third of four chunks downloads: the record stays readable and holds
-        # the first two, and the next run fetches only the other two.
-        harvest_e2e(killed_run_resumes_with_the_missing_chunks
-            --module outward --from 01/04/2024 --to 20/04/2024 --families outward --kill-at 3
-            --scenario [[{"download_delay_ms": 4000}]] --second-scenario [[{"download_delay_ms": 4000}]]
-            --record-intact --second-gos 2
-            --second-expect-log "Resuming: 2 of 4 date chunks are in the record."
-            --second-expect-once "[INFO] - Taken from the record: outward 01/04/2024 to 05/04/2024"
-            --second-expect-once "[INFO] - Taken from the record: outward 06/04/2024 to 10/04/2024")
+    # SIGKILL while the third of four chunks downloads: the record stays readable and holds
+    # the first two, and the next run fetches only the other two.
+    harvest_e2e(killed_run_resumes_with_the_missing_chunks
+        --module outward --from 01/04/2024 --to 20/04/2024 --families outward --kill-at 3
+        --scenario [[{"download_delay_ms": 4000}]] --second-scenario [[{"download_delay_ms": 4000}]]
+        --record-intact --second-gos 2
+        --second-expect-log "Resuming: 2 of 4 date chunks are in the record."
+        --second-expect-once "[INFO] - Taken from the record: outward 01/04/2024 to 05/04/2024"
+        --second-expect-once "[INFO] - Taken from the record: outward 06/04/2024 to 10/04/2024")
 
-        # The portal's rows change between two runs that fetch every chunk: a status, a
-        # validity, a row gone and a row new, in two families; the changes file lists them.
-        set(statuses [[{"status_column": true, "rows_min": 2, "rows_max": 3}]])
-        harvest_e2e(changed_rows_in_the_changes_file
-            --module all --from 01/04/2024 --to 10/04/2024 --families "outward inward others"
-            --config FETCH_ALL=true --record-intact --scenario ${statuses}
-            --second-scenario [[{"status_column": true, "rows_min": 2, "rows_max": 3, "row_changes": [
-                {"family": "outward", "date": "02/04/2024", "row": 1, "change": "status", "value": "Cancelled"},
-                {"family": "outward", "date": "02/04/2024", "row": 2, "change": "validity", "value": "25/04/2024 11:59:00 PM"},
-                {"family": "outward", "date": "07/04/2024", "row": 2, "change": "gone"},
-                {"family": "others", "date": "03/04/2024", "change": "new"},
-                {"family": "others", "date": "08/04/2024", "row": 1, "change": "status", "value": "Rejected"}]}]]
-            --second-gos 6 --expect-changes)
-    endif()
+    # The portal's rows change between two runs that fetch every chunk: a status, a
+    # validity, a row gone and a row new, in two families; the changes file lists them.
+    set(statuses [[{"status_column": true, "rows_min": 2, "rows_max": 3}]])
+    harvest_e2e(changed_rows_in_the_changes_file
+        --module all --from 01/04/2024 --to 10/04/2024 --families "outward inward others"
+        --config FETCH_ALL=true --record-intact --scenario ${statuses}
+        --second-scenario [[{"status_column": true, "rows_min": 2, "rows_max": 3, "row_changes": [
+            {"family": "outward", "date": "02/04/2024", "row": 1, "change": "status", "value": "Cancelled"},
+            {"family": "outward", "date": "02/04/2024", "row": 2, "change": "validity", "value": "25/04/2024 11:59:00 PM"},
+            {"family": "outward", "date": "07/04/2024", "row": 2, "change": "gone"},
+            {"family": "others", "date": "03/04/2024", "change": "new"},
+            {"family": "others", "date": "08/04/2024", "row": 1, "change": "status", "value": "Rejected"}]}]]
+        --second-gos 6 --expect-changes)
 endif()

@@ -360,6 +360,9 @@ std::vector<std::vector<std::string>> ScriptedPortal::rows(const Chunk& chunk,
              "Trader \"" + chunk.family + "\" & Sons" + (user.empty() ? "" : " of " + user),
              serial + ",120.50"});
     }
+    if (edit_rows) {
+        edit_rows(chunk, rows);
+    }
     return rows;
 }
 

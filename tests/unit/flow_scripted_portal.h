@@ -92,6 +92,8 @@ class ScriptedPortal {
     // Run once an export has been saved.
     std::function<void(ScriptedBrowser&, const Chunk&)> on_export;
 
+    // Changes the rows of every export from now on, as the portal's rows change between runs.
+    std::function<void(const Chunk&, std::vector<std::vector<std::string>>&)> edit_rows;
     // What an export of this chunk holds: header and rows, as the CSV carries them.
     static std::vector<std::string> header();
     std::vector<std::vector<std::string>> rows(const Chunk& chunk,
