@@ -84,6 +84,10 @@ QVariant time_value(std::chrono::sys_seconds time) {
     return QVariant::fromValue<qint64>(time.time_since_epoch().count());
 }
 
+// Rows are stored this many bytes at a time, give or take a row: few values for the driver to
+// pass, none of them large to hold.
+constexpr qsizetype kBlockBytes = 64 * 1024;
+
 constexpr const char* kChunkFetchesNewestFirst =
     "SELECT id, fetched_at, kind, header FROM fetches"
     " WHERE account = :account AND family = :family"
@@ -185,16 +189,30 @@ void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds f
             fetch_id = insert_fetch.value(0);
         }
 
-        SqlQuery insert_row(
-            db,
-            "INSERT INTO fetch_rows (fetch_id, row_index, cells) VALUES (:fetch_id, :row, :cells)",
-            "cannot record a row");
+        SqlQuery insert_block(db,
+                              "INSERT INTO fetch_blocks (fetch_id, block_index, cells)"
+                              " VALUES (:fetch_id, :block, :cells)",
+                              "cannot record a row");
         qint64 index = 0;
-        for (const harvest::RowView row : answer.rows) {
-            insert_row.bind(QStringLiteral(":fetch_id"), fetch_id)
-                .bind(QStringLiteral(":row"), QVariant::fromValue(index++))
-                .bind(QStringLiteral(":cells"), encode_cells(row))
+        const auto insert = [&](const QByteArray& block) {
+            insert_block.bind(QStringLiteral(":fetch_id"), fetch_id)
+                .bind(QStringLiteral(":block"), QVariant::fromValue(index++))
+                .bind(QStringLiteral(":cells"), block)
                 .exec();
+        };
+        QByteArray block;
+        for (const harvest::RowView row : answer.rows) {
+            if (block.isEmpty()) {
+                block.reserve(kBlockBytes + kBlockBytes / 4);
+            }
+            append_cells(block, row);
+            if (block.size() >= kBlockBytes) {
+                insert(block);
+                block = QByteArray();
+            }
+        }
+        if (!block.isEmpty()) {
+            insert(block);
         }
 
         // Only the newest fetch and the one before it are ever read back.
@@ -207,7 +225,8 @@ void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds f
             }
         }
         for (const QVariant& id : stale) {
-            SqlQuery(db, "DELETE FROM fetch_rows WHERE fetch_id = :id", "cannot drop older fetches")
+            SqlQuery(db, "DELETE FROM fetch_blocks WHERE fetch_id = :id",
+                     "cannot drop older fetches")
                 .bind(QStringLiteral(":id"), id)
                 .exec();
             SqlQuery(db, "DELETE FROM fetches WHERE id = :id", "cannot drop older fetches")
@@ -283,11 +302,11 @@ std::optional<ChunkRecord> RecordStore::fetch(const ChunkKey& chunk, int newer_o
         decode_cells(fetches.value(3).toByteArray(), record.answer.header);
     }
 
-    SqlQuery rows(db, "SELECT cells FROM fetch_rows WHERE fetch_id = :id ORDER BY row_index",
-                  "cannot read the rows");
-    rows.bind(QStringLiteral(":id"), fetches.value(0)).exec();
-    while (rows.next()) {
-        decode_cells(rows.value(0).toByteArray(), record.answer.rows);
+    SqlQuery blocks(db, "SELECT cells FROM fetch_blocks WHERE fetch_id = :id ORDER BY block_index",
+                    "cannot read the rows");
+    blocks.bind(QStringLiteral(":id"), fetches.value(0)).exec();
+    while (blocks.next()) {
+        decode_rows(blocks.value(0).toByteArray(), record.answer.rows);
     }
     transaction.commit();
     return record;

@@ -51,16 +51,32 @@ constexpr const char* kToVersion2[] = {
     "CREATE INDEX changes_by_time ON changes (fetched_at, account)",
 };
 
+// A fetch's rows in blocks of many rows each, one value a block, in place of a table row per
+// data row: reading and writing a row through the driver cost more than the row itself. A
+// block is the rows' encodings one after another, so each row kept so far becomes a block of
+// one, read back as it was.
+constexpr const char* kToVersion3[] = {
+    "CREATE TABLE fetch_blocks ("
+    " fetch_id {integer} NOT NULL REFERENCES fetches (id),"
+    " block_index {integer} NOT NULL,"
+    " cells {blob} NOT NULL,"
+    " PRIMARY KEY (fetch_id, block_index))",
+    "INSERT INTO fetch_blocks (fetch_id, block_index, cells)"
+    " SELECT fetch_id, row_index, cells FROM fetch_rows",
+    "DROP TABLE fetch_rows",
+};
+
 constexpr std::array<std::span<const char* const>, kSchemaVersion> kSteps = {
     std::span<const char* const>(kToVersion1),
     std::span<const char* const>(kToVersion2),
+    std::span<const char* const>(kToVersion3),
 };
 
 }  // namespace
 
-void migrate(const QSqlDatabase& database, int from) {
+void migrate(const QSqlDatabase& database, int from, int to) {
     const Dialect dialect = dialect_of(database);
-    for (int version = from; version < kSchemaVersion; ++version) {
+    for (int version = from; version < to; ++version) {
         for (const char* statement : kSteps[static_cast<std::size_t>(version)]) {
             run_statement(database, in_dialect(statement, dialect).c_str(),
                           "cannot update the record's tables");

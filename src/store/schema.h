@@ -5,10 +5,11 @@
 namespace store {
 
 // The version of the tables that this build reads and writes.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
-// Brings the tables from version `from` (0: none yet) to kSchemaVersion. Runs inside the
-// caller's transaction, so a failed step leaves the older version whole.
-void migrate(const QSqlDatabase& database, int from);
+// Brings the tables from version `from` (0: none yet) to `to`, which tests set to make the
+// tables of an earlier version. Runs inside the caller's transaction, so a failed step leaves
+// the older version whole.
+void migrate(const QSqlDatabase& database, int from, int to = kSchemaVersion);
 
 }  // namespace store

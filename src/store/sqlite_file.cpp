@@ -63,6 +63,9 @@ QSqlDatabase open_sqlite_file(const QString& connection, const std::filesystem::
                          std::to_string(version) + "; this one knows up to " +
                          std::to_string(kSchemaVersion) + "), so it is left as it is");
     }
+    // Blocks of rows span fewer pages, each looked up on its own. It takes effect only on a
+    // file with nothing in it yet, before the journal is set.
+    run_statement(db, "PRAGMA page_size = 16384", "cannot set the page size");
     if (run_statement(db, "PRAGMA journal_mode", "cannot read").toString() != "wal" &&
         run_statement(db, "PRAGMA journal_mode = WAL", "cannot set the journal").toString() !=
             "wal") {

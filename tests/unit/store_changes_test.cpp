@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "store/record_store.h"
+#include "store/schema.h"
 #include "store_scratch.h"
 
 namespace {
@@ -132,12 +133,18 @@ TEST_F(StoreChanges, AVersionOneRecordGainsTheHistoryAndKeepsItsFetches) {
         store::RecordStore store(path_);
         store.record_chunk(chunk("outward"), at(1), kTable);
     }
-    // As a build of version 1 left it.
+    // As a build of version 1 left it: no history, a table row per data row (the one block
+    // holds the one row).
     raw("DROP TABLE changes");
+    raw("CREATE TABLE fetch_rows (fetch_id INTEGER NOT NULL REFERENCES fetches (id),"
+        " row_index INTEGER NOT NULL, cells BLOB NOT NULL, PRIMARY KEY (fetch_id, row_index))");
+    raw("INSERT INTO fetch_rows SELECT fetch_id, block_index, cells FROM fetch_blocks");
+    raw("DROP TABLE fetch_blocks");
     raw("PRAGMA user_version = 1");
 
     store::RecordStore store(path_);
-    EXPECT_EQ(raw("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw("PRAGMA user_version"), std::to_string(store::kSchemaVersion));
+    EXPECT_EQ(to_cells(store.latest(chunk("outward"))->answer.rows), (Cells{{"1", "A"}}));
     store.record_chunk(chunk("outward"), at(2), kTable, {change("1", "changed", "S", "A", "B")});
     EXPECT_EQ(store.changes(std::nullopt, std::nullopt).size(), 1u);
     EXPECT_EQ(store.list().size(), 2u);

@@ -30,8 +30,19 @@ struct RoundTrip {
 
 using StoreRecord = StoreBackends;
 
+// Rows enough for several stored blocks, one of them a row larger than a block on its own.
+Cells many_rows() {
+    Cells rows;
+    for (int i = 0; i < 5000; ++i) {
+        rows.push_back({std::to_string(i), std::string(static_cast<std::size_t>(i % 97), 'x'), ""});
+    }
+    rows[2500].push_back(std::string(200000, 'y'));
+    return rows;
+}
+
 TEST_P(StoreRecord, EveryAnswerComesBackCellForCell) {
     const std::vector<RoundTrip> cases = {
+        {"many rows", Kind::table, {{"N", "X", "E"}}, many_rows()},
         {"plain table", Kind::table, {{"EWB No.", "Date"}}, {{"331234567890", "01/04/2025"}}},
         {"commas and quotes",
          Kind::table,
@@ -105,7 +116,8 @@ TEST_P(StoreRecord, OnlyTheTwoNewestFetchesOfAChunkAreKept) {
     ASSERT_EQ(fetches.size(), 2u);
     EXPECT_EQ(fetches[0].fetched_at, at(3));
     EXPECT_EQ(fetches[1].fetched_at, at(4));
-    EXPECT_EQ(raw("SELECT count(*) FROM fetch_rows"), "4");
+    // The rows of the two dropped fetches went with them.
+    EXPECT_EQ(raw("SELECT count(DISTINCT fetch_id) FROM fetch_blocks"), "2");
 }
 
 TEST_P(StoreRecord, ListSummarisesEveryFetch) {

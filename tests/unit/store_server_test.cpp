@@ -91,13 +91,13 @@ TEST_F(StorePostgresql, AFailedUpdateOfTheTablesLeavesNoneOfItBehind) {
 
 TEST_F(StorePostgresql, ARowRefusedByTheServerIsAStoreErrorAndLeavesNoFetch) {
     { store::RecordStore store(location()); }
-    raw("ALTER TABLE fetch_rows ADD CONSTRAINT one_row_only CHECK (row_index < 1)");
+    raw("ALTER TABLE fetch_blocks ADD CONSTRAINT no_rows CHECK (block_index < 0)");
     store::RecordStore store(location());
     const std::string error = store_error_of([&] {
         store.record_chunk(chunk("GSTUSER01", 0), sys_days{year{2025} / June / 1},
                            answer(Kind::table, {{"H"}}, {{"a"}, {"b"}}));
     });
-    EXPECT_NE(error.find("one_row_only"), std::string::npos) << error;
+    EXPECT_NE(error.find("no_rows"), std::string::npos) << error;
     EXPECT_TRUE(store.list().empty());
 }
 
