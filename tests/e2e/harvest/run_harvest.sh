@@ -400,7 +400,8 @@ if [ -n "$second_gos" ]; then
     [ "$gos" = "$second_gos" ] || fail "the second run pressed Go $gos times, expected $second_gos"
 fi
 if ((expect_no_login)); then
-    requests=$(control log | jq '.requests | length')
+    # The script's own control requests aside.
+    requests=$(control log | jq '[.requests[] | select(.path | startswith("/__control/") | not)] | length')
     [ "$requests" = 0 ] || fail "the second run sent the portal $requests requests"
 fi
 if ((expect_changes)); then
