@@ -1,14 +1,17 @@
 #include "store_cli/record_location.h"
 
+#include "app/config_env.h"
 #include "platform/home_folder.h"
 
 namespace store_cli {
 
-std::filesystem::path record_location(const std::optional<std::string>& db_option) {
+store::StoreLocation record_location(const std::optional<std::string>& db_option) {
     if (db_option) {
-        return *db_option;
+        return store::StoreLocation(*db_option);
     }
-    return platform::home_folder() / "Orvane" / "ewaybill.db";
+    const auto data_folder = platform::home_folder() / "Orvane";
+    return store::store_location(app::config_env_value(data_folder / "config.env", "STORE_URL"),
+                                 data_folder / "ewaybill.db");
 }
 
 }  // namespace store_cli

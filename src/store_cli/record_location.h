@@ -1,13 +1,16 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "store/store_location.h"
+
 namespace store_cli {
 
-// The one place that chooses which record the command reads: the --db path when given,
-// otherwise the record in the data folder, ~/Orvane/ewaybill.db.
-std::filesystem::path record_location(const std::optional<std::string>& db_option);
+// The one place that chooses which record the command reads: the --db file when given, else
+// the server STORE_URL names (the environment's, else ~/Orvane/config.env's), else the record
+// in the data folder, ~/Orvane/ewaybill.db. A server's password comes from ~/.pgpass.
+// Throws store::StoreUrlError for a STORE_URL that cannot be used.
+store::StoreLocation record_location(const std::optional<std::string>& db_option);
 
 }  // namespace store_cli

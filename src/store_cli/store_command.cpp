@@ -119,13 +119,16 @@ Arguments parse(const Command& command, const std::vector<std::string>& args) {
     return parsed;
 }
 
-// A read never creates a record where there is none.
-std::filesystem::path existing_record(const Arguments& arguments) {
-    const std::filesystem::path path = record_location(arguments.option("--db"));
-    if (!std::filesystem::exists(path)) {
-        throw store::StoreError("there is no record at " + path.string());
+// A read never creates a record file where there is none.
+store::StoreLocation existing_record(const Arguments& arguments) {
+    const store::StoreLocation location = record_location(arguments.option("--db"));
+    if (!location.is_server() && !std::filesystem::exists(location.file())) {
+        throw store::StoreError("there is no record at " + location.place());
     }
-    return path;
+    if (!store::RecordStore::load_driver(location)) {
+        throw store::StoreError("the database driver for " + location.place() + " is missing");
+    }
+    return location;
 }
 
 int list(const Arguments& arguments, std::ostream& out, std::ostream&) {
