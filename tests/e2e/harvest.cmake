@@ -230,6 +230,18 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --second-expect-once "[INFO] - Taken from the record: outward 01/04/2024 to 05/04/2024"
         --second-expect-once "[INFO] - Taken from the record: outward 06/04/2024 to 10/04/2024")
 
+    # The record on a PostgreSQL server of the test's own: the second run is served from it.
+    add_test(NAME e2e_harvest_run_again_from_a_postgresql_record
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/with_postgresql.sh ${WITH_XVFB}
+            ${CMAKE_CURRENT_SOURCE_DIR}/harvest/run_harvest.sh
+            --ewaybill $<TARGET_FILE:ewaybill> --sim $<TARGET_FILE:portal-sim>
+            --window-tool $<TARGET_FILE:e2e_window_tool>
+            --module outward --from 01/04/2024 --to 12/04/2024 --families outward
+            --record-on-server --second-scenario "{}" --expect-no-login --second-gos 0 --same-files
+            --second-expect-once "[INFO] - Taken from the record: 3 of 3 date chunks")
+    set_tests_properties(e2e_harvest_run_again_from_a_postgresql_record PROPERTIES LABELS e2e
+        TIMEOUT 900 RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)
+
     # The portal's rows change between two runs that fetch every chunk: a status, a
     # validity, a row gone and a row new, in two families; the changes file lists them.
     set(statuses [[{"status_column": true, "rows_min": 2, "rows_max": 3}]])

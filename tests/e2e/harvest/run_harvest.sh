@@ -12,7 +12,7 @@ program="" portal_sim="" window_tool="" scenario='{}' module="outward" from="" t
 fail_chunks=() expect_log=() save_log="" plant=0 kill_driver=0 expect_open=0 limit=400
 password="e2e-Pass-7c1d" config=() stop_record="Failed date chunks" expect_saved=() check_saved=0
 kill_at=1 retry=0 close_at=0 close_by="" partials=() plant_complete=() plant_partial=()
-expect_once=() header_cells=() sigkill_at=0 record_intact=0
+expect_once=() header_cells=() sigkill_at=0 record_intact=0 record_on_server=0
 second_scenario="" second_gos="" expect_no_login=0 same_files=0 expect_changes=0
 second_log=() second_once=()
 while (($#)); do
@@ -44,6 +44,8 @@ while (($#)); do
     --kill-at) sigkill_at=$2; shift ;;
     # The record (~/Orvane/ewaybill.db) passes SQLite's integrity check after each run.
     --record-intact) record_intact=1 ;;
+    # The record is the PostgreSQL server of with_postgresql.sh: no file is made.
+    --record-on-server) config+=("STORE_URL=postgresql://postgres@127.0.0.1:$EWAYBILL_TEST_PG_PORT/postgres"); record_on_server=1 ;;
     # A second run in the same home, against a simulator started with this scenario.
     --second-scenario) second_scenario=$2; shift ;;
     # The second run's simulator answered exactly N Go presses.
@@ -358,6 +360,9 @@ fi
 ((kill_driver || close_at || sigkill_at)) || leftover=$(find "$home/Orvane" "$home/Downloads" -name 'CommonReport*' ! -path "$planted")
 [ -z "${leftover:-}" ] || fail "exports left behind: $leftover"
 ((record_intact)) && check_record_intact
+if ((record_on_server)) && [ -e "$home/Orvane/ewaybill.db" ]; then
+    fail "a record file was made beside the server's"
+fi
 
 if [ -z "$second_scenario" ]; then
     echo "PASS"
@@ -421,4 +426,7 @@ leftover=$(find "$home/Orvane" "$home/Downloads" -name 'CommonReport*' ! -path "
 [ -z "${leftover:-}" ] || fail "exports left behind after the second run: $leftover"
 [ -z "$(find "$home/Orvane" -name '*.partial.csv')" ] || fail "partial files after the second run"
 ((record_intact)) && check_record_intact
+if ((record_on_server)) && [ -e "$home/Orvane/ewaybill.db" ]; then
+    fail "a record file was made beside the server's"
+fi
 echo "PASS"
