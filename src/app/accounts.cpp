@@ -12,10 +12,10 @@
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/run_summary.h"
 #include "platform/private_files.h"
-#include "store/account_lock.h"
 #include "portal/page_answer.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
+#include "store/account_lock.h"
 #include "webdriver/browser.h"
 
 namespace fs = std::filesystem;
