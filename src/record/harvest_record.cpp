@@ -8,6 +8,7 @@
 #include "harvest/chunk_changes.h"
 #include "harvest/output/date_text.h"
 #include "platform/local_time.h"
+#include "store/bill_change.h"
 #include "store/chunk_key.h"
 #include "store/record_store.h"
 
@@ -118,15 +119,18 @@ std::vector<harvest::RunChange> HarvestRecord::record_fetch(const std::string& f
     const store::ChunkKey key = key_of(account_, family, chunk);
     const auto before = store_->latest(key);
     std::vector<harvest::RunChange> changes;
+    std::vector<store::BillChange> kept;  // the history, beside the fetch
     if (before) {
         const auto previous_fetch = platform::local_time(before->fetched_at);
         for (harvest::ChunkChange& change :
              harvest::chunk_changes({before->answer.header_row(), before->answer.rows},
                                     {answer.header_row(), answer.rows})) {
+            kept.push_back({change.ewb_no, std::string(harvest::change_kind_name(change.kind)),
+                            change.column, change.before, change.after});
             changes.push_back({family, std::move(change), previous_fetch});
         }
     }
-    store_->record_chunk(key, fetched_at, answer);
+    store_->record_chunk(key, fetched_at, answer, kept);
     return changes;
 }
 

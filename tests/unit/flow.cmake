@@ -25,8 +25,9 @@ add_executable(flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/flow_session_end_test.cpp)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 target_link_libraries(flow_tests PRIVATE flow_test_support Qt6::Test)
-# Every table runs twice: waiting for the page, and with the fixed pauses.
-gtest_discover_tests(flow_tests TEST_PREFIX "flow."
+# Every table runs twice: waiting for the page, and with the fixed pauses. Listing the tests
+# of this large sanitized binary may take longer than the usual 5 s on a busy machine.
+gtest_discover_tests(flow_tests TEST_PREFIX "flow." DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 60)
-gtest_discover_tests(flow_tests TEST_PREFIX "flow_fixed_pauses."
+gtest_discover_tests(flow_tests TEST_PREFIX "flow_fixed_pauses." DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS unit ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FLOW_TEST_WAITS=fixed" TIMEOUT 60)

@@ -11,6 +11,7 @@
 
 #include "flow_fixture.h"
 #include "store/account_lock.h"
+#include "store/record_store.h"
 #include "store/store_location.h"
 
 namespace flowtest {
@@ -118,6 +119,13 @@ TEST_F(RecordRuns, FetchAllFetchesEveryChunkAndWritesWhatChanged) {
                   "user,outward,341003047,gone,,,," +
                   previous + "\r\n");
     EXPECT_TRUE(fs::exists(data_folder() / "ewaybill_changes.xlsx"));
+    // The history keeps them too, for ewaybill-store.
+    const store::RecordStore record(data_folder() / "ewaybill.db");
+    const auto kept = record.changes(std::string("user"), std::nullopt);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].change,
+              (store::BillChange{"341002047", "changed", "Value", "0204,120.50", "0204,999.00"}));
+    EXPECT_EQ(kept[2].change.change, "gone");
     EXPECT_TRUE(
         has_status("Download Completed Successfully!\nChanges since the last fetch: 3 "
                    "(ewaybill_changes.csv)"));
