@@ -20,4 +20,13 @@ std::chrono::local_seconds local_time(std::chrono::sys_seconds time) {
            std::chrono::minutes{fields.tm_min} + std::chrono::seconds{fields.tm_sec};
 }
 
+std::chrono::sys_seconds start_of_local_day(std::chrono::year_month_day day) {
+    std::tm parts{};
+    parts.tm_year = static_cast<int>(day.year()) - 1900;
+    parts.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
+    parts.tm_mday = static_cast<int>(static_cast<unsigned>(day.day()));
+    parts.tm_isdst = -1;
+    return std::chrono::sys_seconds{std::chrono::seconds{std::mktime(&parts)}};
+}
+
 }  // namespace platform

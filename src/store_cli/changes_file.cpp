@@ -6,8 +6,8 @@
 
 #include "harvest/changes_csv.h"
 #include "harvest/output/csv_writer.h"
+#include "platform/local_time.h"
 #include "store/store_error.h"
-#include "store_cli/local_time.h"
 
 namespace store_cli {
 
@@ -37,8 +37,9 @@ std::size_t write_changes_csv(const store::RecordStore& record,
             const harvest::ChunkChange line{change.change.ewb_no, kind_of(change.change.change),
                                             change.change.column, change.change.before,
                                             change.change.after};
-            const std::vector<std::string> cells = harvest::change_csv_cells(
-                change.chunk.account, change.chunk.family, line, local_time(change.previous_fetch));
+            const std::vector<std::string> cells =
+                harvest::change_csv_cells(change.chunk.account, change.chunk.family, line,
+                                          platform::local_time(change.previous_fetch));
             views.assign(cells.begin(), cells.end());
             writer.write_cells(views);
         }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "harvest/output/date_text.h"
-#include "store_cli/local_time.h"
+#include "platform/local_time.h"
 
 namespace store_cli {
 
@@ -27,7 +27,8 @@ bool same_chunk(const store::ChunkKey& a, const store::ChunkKey& b) {
 }
 
 std::chrono::year_month_day local_day(std::chrono::sys_seconds time) {
-    return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(local_time(time))};
+    return std::chrono::year_month_day{
+        std::chrono::floor<std::chrono::days>(platform::local_time(time))};
 }
 
 // Each chunk's latest fetch; the list comes ordered by chunk, then fetch time.

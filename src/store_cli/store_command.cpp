@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "harvest/output/date_text.h"
+#include "platform/local_time.h"
 #include "store/record_store.h"
 #include "store/store_error.h"
 #include "store_cli/changes_file.h"
 #include "store_cli/fetch_list.h"
-#include "store_cli/local_time.h"
 #include "store_cli/range_files.h"
 #include "store_cli/record_location.h"
 
@@ -165,7 +165,7 @@ int changes(const Arguments& arguments, std::ostream& out, std::ostream&) {
         if (!day) {
             throw UsageError("--since is not a date (DD/MM/YYYY): " + *text);
         }
-        since = start_of_local_day(*day);
+        since = platform::start_of_local_day(*day);
     }
     const store::RecordStore record(existing_record(arguments));
     const std::string& path = arguments.positional[0];
