@@ -2,12 +2,12 @@
 
 #include <QSqlDatabase>
 #include <atomic>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "store/cell_encoding.h"
+#include "store/fetch_columns.h"
 #include "store/server_database.h"
 #include "store/sql_query.h"
 #include "store/sqlite_file.h"
@@ -20,68 +20,12 @@ namespace {
 
 using Kind = harvest::TableResult::Kind;
 
-QString day_text(std::chrono::year_month_day day) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-    return QString::fromLatin1(text);
-}
-
-std::chrono::year_month_day parse_day(const QString& text) {
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    const std::string bytes = text.toStdString();
-    if (std::sscanf(bytes.c_str(), "%d-%u-%u", &year, &month, &day) != 3) {
-        throw StoreError("a recorded day is damaged: " + bytes);
-    }
-    return {std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
-}
-
-QString kind_text(Kind kind) {
-    switch (kind) {
-        case Kind::table:
-            return QStringLiteral("table");
-        case Kind::empty:
-            return QStringLiteral("empty");
-        case Kind::no_record:
-            return QStringLiteral("no_record");
-        case Kind::failed:
-            break;
-    }
-    throw std::invalid_argument("a failed chunk is not recorded");
-}
-
-Kind parse_kind(const QString& text) {
-    for (const Kind kind : {Kind::table, Kind::empty, Kind::no_record}) {
-        if (text == kind_text(kind)) {
-            return kind;
-        }
-    }
-    throw StoreError("a recorded answer kind is damaged: " + text.toStdString());
-}
-
 QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-std::chrono::sys_seconds seconds(const QVariant& value) {
-    return std::chrono::sys_seconds{std::chrono::seconds{value.toLongLong()}};
-}
-
-SqlQuery& bind_chunk(SqlQuery& query, const ChunkKey& chunk) {
-    return query.bind(QStringLiteral(":account"), text(chunk.account))
-        .bind(QStringLiteral(":family"), text(chunk.family))
-        .bind(QStringLiteral(":first_day"), day_text(chunk.first_day))
-        .bind(QStringLiteral(":last_day"), day_text(chunk.last_day));
-}
-
 bool is_change_kind(const std::string& change) {
     return change == "new" || change == "changed" || change == "gone";
-}
-
-QVariant time_value(std::chrono::sys_seconds time) {
-    return QVariant::fromValue<qint64>(time.time_since_epoch().count());
 }
 
 // Rows are stored this many bytes at a time, give or take a row: few values for the driver to
@@ -93,17 +37,6 @@ constexpr const char* kChunkFetchesNewestFirst =
     " WHERE account = :account AND family = :family"
     " AND first_day = :first_day AND last_day = :last_day"
     " ORDER BY fetched_at DESC, id DESC";
-
-// Errors name the file or the server, so that the one warning made of them says which record
-// failed.
-template <typename Action>
-auto naming_the_place(const std::string& place, Action action) -> decltype(action()) {
-    try {
-        return action();
-    } catch (const StoreError& error) {
-        throw StoreError("the record " + place + ": " + error.what());
-    }
-}
 
 QString next_connection_name() {
     static std::atomic<unsigned> count{0};

@@ -53,7 +53,7 @@ class RecordStore {
     std::optional<ChunkRecord> previous(const ChunkKey& chunk) const;
     // Every fetch held, without rows, by account, family, days and fetch time.
     std::vector<FetchSummary> list() const;
-    // The chunk's newest fetch without its rows.
+    // The chunk's newest fetch without its rows; RangeReader reads those of a range at once.
     std::optional<ChunkHeader> latest_header(const ChunkKey& chunk) const;
     // The changes kept, oldest fetch first and then in the order recorded; only those of
     // `account` when given, and of fetches at or after `since` when given.
@@ -61,6 +61,8 @@ class RecordStore {
                                       std::optional<std::chrono::sys_seconds> since) const;
 
   private:
+    friend class RangeReader;  // reads a range on this connection, in a snapshot of its own
+
     QSqlDatabase database() const;
     std::optional<ChunkRecord> fetch(const ChunkKey& chunk, int newer_ones) const;
     static void record_changes(const QSqlDatabase& db, const ChunkKey& chunk,

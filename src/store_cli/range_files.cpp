@@ -6,7 +6,7 @@
 #include "harvest/harvest_store.h"
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/date_text.h"
-#include "store/store_error.h"
+#include "store/range_reader.h"
 
 namespace store_cli {
 
@@ -51,40 +51,46 @@ std::vector<harvest::DateChunk> range_chunks(const Range& range) {
 
 void write_range_csv(const store::RecordStore& record, const Range& range,
                      const std::filesystem::path& path) {
-    // The headers first, which are small: the file's header is made of them all.
-    std::vector<store::ChunkKey> parts;
-    std::vector<store::ChunkHeader> part_headers;
+    const std::vector<harvest::DateChunk> chunks = range_chunks(range);
+    // One snapshot: every header first, which are small and make the file's header, then the
+    // rows one chunk at a time.
+    store::RangeReader reader(record,
+                              {range.account, range.family, day_of(range.from), day_of(range.to)});
+    const std::vector<store::RangeChunk>& found = reader.chunks();
+
+    // The range's own chunks among those found; a chunk cut otherwise by another range is not
+    // one of them.
+    std::vector<std::size_t> parts;
     std::vector<harvest::DateChunk> missing;
-    for (const harvest::DateChunk& chunk : range_chunks(range)) {
+    std::size_t at = 0;
+    for (const harvest::DateChunk& chunk : chunks) {
         const store::ChunkKey key = key_of(range, chunk);
-        std::optional<store::ChunkHeader> header = record.latest_header(key);
-        if (!header) {
+        while (at < found.size() && (found[at].key.first_day < key.first_day ||
+                                     (found[at].key.first_day == key.first_day &&
+                                      found[at].key.last_day < key.last_day))) {
+            ++at;
+        }
+        if (at == found.size() || found[at].key.first_day != key.first_day ||
+            found[at].key.last_day != key.last_day) {
             missing.push_back(chunk);
-        } else if (has_data_rows(*header)) {
-            parts.push_back(key);
-            part_headers.push_back(std::move(*header));
+        } else if (has_data_rows(found[at].header)) {
+            parts.push_back(at);
         }
     }
     if (!missing.empty()) {
         throw MissingChunks(std::move(missing));
     }
     std::vector<harvest::RowView> headers;
-    for (const store::ChunkHeader& header : part_headers) {
-        headers.push_back(header.header.empty() ? harvest::RowView{} : header.header.front());
+    for (const std::size_t part : parts) {
+        const harvest::TableRows& header = found[part].header.header;
+        headers.push_back(header.empty() ? harvest::RowView{} : header.front());
     }
 
-    std::optional<store::ChunkRecord> held;  // the one chunk whose rows are being written
     harvest::write_csv_file(path, [&](harvest::CsvWriter& writer) {
-        harvest::write_family_rows(
-            writer, headers, [&](std::size_t part) -> const harvest::TableRows& {
-                held.reset();
-                held = record.latest(parts[part]);
-                // Another run recorded the chunk since its header was read.
-                if (!held || held->fetched_at != part_headers[part].fetched_at) {
-                    throw store::StoreError("the record changed while it was read; try again");
-                }
-                return held->answer.rows;
-            });
+        harvest::write_family_rows(writer, headers,
+                                   [&](std::size_t part) -> const harvest::TableRows& {
+                                       return reader.rows(parts[part]);
+                                   });
     });
 }
 

@@ -7,6 +7,7 @@ add_executable(unit_store
     ${CMAKE_CURRENT_SOURCE_DIR}/store_location_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_lock_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_migration_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/store_range_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_record_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_server_test.cpp)
 target_link_libraries(unit_store PRIVATE store GTest::gtest_main)

@@ -123,6 +123,30 @@ TEST_F(StoreCommand, CsvGivesTheHarvestsBytes) {
     }
 }
 
+TEST_F(StoreCommand, ChunksCutForOtherRangesAreLeftOut) {
+    const harvest::HarvestStore harvest = record(kSameBytes[1].chunks);
+    harvest::write_family_csv(harvest, 0, dir_ / "harvest.csv");
+    // Newer fetches of days inside the range, cut otherwise: before, across and within its own
+    // chunks, and the whole range as one.
+    const std::pair<const char*, const char*> others[] = {{"01/04/2024", "03/04/2024"},
+                                                          {"01/04/2024", "20/04/2024"},
+                                                          {"04/04/2024", "07/04/2024"},
+                                                          {"11/04/2024", "12/04/2024"},
+                                                          {"16/04/2024", "16/04/2024"}};
+    {
+        store::RecordStore store(path_);
+        for (const auto& [first, last] : others) {
+            store.record_chunk({"GSTUSER01", "outward", *harvest::parse_date_text(first),
+                                *harvest::parse_date_text(last)},
+                               fetch_time(2),
+                               answer(Kind::table, {{"A", "Other"}}, {{"other", "range"}}));
+        }
+    }
+    const Run result = run(csv_args((dir_ / "record.csv").string()));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read(dir_ / "record.csv"), read(dir_ / "harvest.csv"));
+}
+
 // The workbook's parts but the one stamped with the time it was made.
 std::string workbook_parts(const std::filesystem::path& path) {
     const std::string command =
