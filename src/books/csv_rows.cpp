@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "books/register_error.h"
 #include "platform/ascii_case.h"
@@ -32,36 +34,44 @@ File open_file(const std::filesystem::path& file) {
     return f;
 }
 
-// The candidate that the most cells of one line are split by, among the first lines; commas
-// when nothing splits.
+// The candidate that splits the most of the first lines into the same number of cells (the
+// most cells when as many lines agree); commas when nothing splits. Counting agreeing lines
+// keeps unquoted grouping commas in amounts from outvoting a semicolon delimiter.
 char detect_delimiter(std::string_view text) {
     static constexpr std::array<char, 3> candidates = {',', ';', '\t'};
-    std::array<std::size_t, 3> best{};
-    std::array<std::size_t, 3> line{};
+    std::vector<std::array<std::size_t, 3>> lines(1);
     bool quoted = false;
-    std::size_t lines = 0;
     for (char c : text) {
         if (c == '"') {
             quoted = !quoted;
         } else if (!quoted && c == '\n') {
-            for (std::size_t i = 0; i < 3; ++i) {
-                best[i] = std::max(best[i], line[i]);
-                line[i] = 0;
-            }
-            if (++lines == kLinesForDelimiter) {
+            if (lines.size() == kLinesForDelimiter) {
                 break;
             }
+            lines.emplace_back();
         } else if (!quoted) {
             for (std::size_t i = 0; i < 3; ++i) {
-                line[i] += c == candidates[i] ? 1 : 0;
+                lines.back()[i] += c == candidates[i] ? 1 : 0;
             }
         }
     }
+    char best = ',';
+    std::pair<std::size_t, std::size_t> best_score{0, 0};  // agreeing lines, then cells
     for (std::size_t i = 0; i < 3; ++i) {
-        best[i] = std::max(best[i], line[i]);
+        for (const auto& line : lines) {
+            const std::size_t count = line[i];
+            if (count == 0) {
+                continue;
+            }
+            const auto agreeing = static_cast<std::size_t>(std::count_if(
+                lines.begin(), lines.end(), [&](const auto& other) { return other[i] == count; }));
+            if (std::pair(agreeing, count) > best_score) {
+                best_score = {agreeing, count};
+                best = candidates[i];
+            }
+        }
     }
-    const auto most = std::max_element(best.begin(), best.end());
-    return *most == 0 ? ',' : candidates[static_cast<std::size_t>(most - best.begin())];
+    return best;
 }
 
 // "sep=X" alone on the first line, as Excel writes and reads it.
