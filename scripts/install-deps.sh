@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
   libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libgraphicsmagick++1-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libzip-dev
   chromium chromium-driver libjs-jquery libjs-jquery-ui
   xvfb xdotool x11-utils libx11-dev fonts-dejavu-core fonts-liberation2
   libxlsxwriter-dev python3-openpyxl
