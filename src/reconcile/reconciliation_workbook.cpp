@@ -81,6 +81,7 @@ void write_summary(TypedWorkbook& book, const Reconciliation& r, const SummarySe
 
 void write_bucket(TypedWorkbook& book, const Reconciliation& r, Bucket bucket,
                   const std::vector<const ReconciledRow*>& rows) {
+    TypedWorkbook::check_table_rows(bucket_name(bucket), rows.size());
     harvest::ColumnTyping typing;
     for (std::size_t c = 0; c < kRowColumns; ++c) {
         typing.add_header_cell(c, kRowHeader[c]);

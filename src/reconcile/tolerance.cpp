@@ -96,7 +96,7 @@ std::string tolerance_text(const Tolerance& tolerance) {
     if (tolerance.kind == Tolerance::Kind::paise) {
         return "\u20B9" + with_decimals(tolerance.amount, 2, false);
     }
-    return with_decimals(tolerance.amount / 100, 4, true) + "%";
+    return with_decimals(tolerance.amount, 4, true) + "%";
 }
 
 }  // namespace reconcile

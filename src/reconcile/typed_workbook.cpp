@@ -87,12 +87,16 @@ void TypedWorkbook::start_sheet(std::string_view name) {
     started_ = false;
 }
 
-void TypedWorkbook::add_table_sheet(std::string_view name, const harvest::ColumnTyping& typing,
-                                    std::size_t data_rows) {
+void TypedWorkbook::check_table_rows(std::string_view name, std::size_t data_rows) {
     if (data_rows + 1 > LXW_ROW_MAX) {
         throw std::runtime_error(std::to_string(data_rows) + " rows do not fit in the sheet \"" +
                                  std::string(name) + "\"");
     }
+}
+
+void TypedWorkbook::add_table_sheet(std::string_view name, const harvest::ColumnTyping& typing,
+                                    std::size_t data_rows) {
+    check_table_rows(name, data_rows);
     start_sheet(name);
     typing_ = typing;
     table_ = true;

@@ -26,6 +26,9 @@ class TypedWorkbook {
     TypedWorkbook(const TypedWorkbook&) = delete;
     TypedWorkbook& operator=(const TypedWorkbook&) = delete;
 
+    // Throws std::runtime_error when a table of `data_rows` rows under a header does not fit
+    // in a sheet.
+    static void check_table_rows(std::string_view name, std::size_t data_rows);
     // Starts the next sheet, a table of `data_rows` rows under a bold, frozen header with an
     // autofilter, its cells typed by `typing`.
     void add_table_sheet(std::string_view name, const harvest::ColumnTyping& typing,
