@@ -13,7 +13,11 @@ std::string date_cell(std::chrono::year_month_day date) {
 }
 
 std::string signed_rupees(std::int64_t paise) {
-    return (paise > 0 ? "+" : "") + rupee_text(paise);
+    std::string text = rupee_text(paise);
+    if (paise > 0) {
+        text.insert(text.begin(), '+');
+    }
+    return text;
 }
 
 // Adds `text` to a blank-separated list unless it is there already.
