@@ -142,13 +142,14 @@ class Matcher {
             const auto& bill = r_.bills[b];
             row.bills_taxable_paise += bill.document.taxable_paise;
             row.bills_total_paise += bill.document.total_paise;
-            row.date_differs = row.date_differs || bill.document.date != book.date;
+            if (!row.date_differs && bill.document.date != book.date) {
+                row.date_differs = true;
+                row.days_apart = days_between(book.date, bill.document.date).value_or(0);
+            }
             if (before(bill.generated.value_or(bill.document.date), book.date)) {
                 row.flags |= kBillBeforeInvoice;
             }
         }
-        const auto& first = r_.bills[row.bills.front()].document;
-        row.days_apart = days_between(book.date, first.date).value_or(0);
         row.gstin_differs = number_alone;
         const auto& tolerance = r_.settings.tolerance;
         row.taxable_differs = !tolerance.allows(book.taxable_paise, row.bills_taxable_paise);

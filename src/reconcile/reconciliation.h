@@ -51,8 +51,7 @@ struct ReconciledRow {
     // The e-way bills' sums.
     std::int64_t bills_taxable_paise = 0;
     std::int64_t bills_total_paise = 0;
-    // Book date to e-way bill document date, in days (the first bill's), when both sides are
-    // there.
+    // Book date to the document date of the first e-way bill whose date differs, in days.
     int days_apart = 0;
     bool date_differs = false;  // any of the bills
     bool gstin_differs = false;
@@ -75,6 +74,10 @@ struct Reconciliation {
 // other GSTIN (the first such bill's) whose document dates lie within the window. A row goes
 // to the first bucket that holds of: value differs (taxable or total beyond the tolerance),
 // GSTIN differs, date differs; otherwise it is matched.
+// The rows someone should look at: every bucket but Matched and Cancelled or rejected, and
+// matched rows with a flag other than a split consignment.
+std::size_t documents_needing_a_look(const Reconciliation& reconciliation);
+
 Reconciliation reconcile(std::vector<Document> books, std::vector<EwayBill> bills,
                          const Settings& settings);
 

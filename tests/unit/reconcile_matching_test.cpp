@@ -251,5 +251,31 @@ TEST(Reconcile, WindowIsASetting) {
            one_day});
 }
 
+TEST(Reconcile, CountsTheDocumentsNeedingALook) {
+    const auto result =
+        reconcile({kBook, with(kBook, "A", april(10), kBuyer), with(kBook, "B", april(10), kBuyer),
+                   with(kBook, "C", april(10), kBuyer)},
+                  {bill("1", kBook),                                              // matched
+                   bill("2", valued(with(kBook, "A", april(10), kBuyer), 1, 1)),  // value differs
+                   bill("3", with(kBook, "B", april(10), kBuyer), "Active", april(9)),  // flagged
+                   bill("4", with(kBook, "C", april(10), kBuyer)),  // split, matched
+                   bill("5", valued(with(kBook, "C", april(10), kBuyer), 0, 0)),
+                   bill("6", kBook, "Cancelled"), bill("7", with(kBook, "Z", april(10), kBuyer))},
+                  {});
+    // The value difference, the flagged match and the bill alone.
+    EXPECT_EQ(documents_needing_a_look(result), 3u);
+}
+
+TEST(Reconcile, DaysApartAreThoseOfTheBillWhoseDateDiffers) {
+    const auto result =
+        reconcile({kBook},
+                  {bill("1", valued(kBook, 50000, 59000)),
+                   bill("2", valued(with(kBook, "INV/001", april(12), kBuyer), 50000, 59000))},
+                  {});
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].bucket, Bucket::date_differs);
+    EXPECT_EQ(result.rows[0].days_apart, 2);
+}
+
 }  // namespace
 }  // namespace reconcile
