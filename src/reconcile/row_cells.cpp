@@ -1,15 +1,28 @@
 #include "reconcile/row_cells.h"
 
-#include <cstdio>
-
 #include "harvest/output/date_text.h"
 
 namespace reconcile {
 
 namespace {
 
+// DD/MM/YYYY, as harvest::format_date_text writes it, without printf's cost.
 std::string date_cell(std::chrono::year_month_day date) {
-    return date.ok() ? harvest::format_date_text(date) : std::string();
+    const int year = static_cast<int>(date.year());
+    if (!date.ok() || year < 0 || year > 9999) {
+        return date.ok() ? harvest::format_date_text(date) : std::string();
+    }
+    const auto day = static_cast<unsigned>(date.day());
+    const auto month = static_cast<unsigned>(date.month());
+    std::string text = "00/00/0000";
+    text[0] = static_cast<char>('0' + day / 10);
+    text[1] = static_cast<char>('0' + day % 10);
+    text[3] = static_cast<char>('0' + month / 10);
+    text[4] = static_cast<char>('0' + month % 10);
+    for (int i = 9, rest = year; i >= 6; --i, rest /= 10) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+    }
+    return text;
 }
 
 std::string signed_rupees(std::int64_t paise) {
@@ -52,14 +65,24 @@ void join(std::string& list, std::string_view text) {
 }  // namespace
 
 std::string rupee_text(std::int64_t paise) {
+    // By hand rather than through printf: the workbook writes hundreds of thousands.
     const bool negative = paise < 0;
-    const auto magnitude =
+    auto magnitude =
         negative ? 0 - static_cast<std::uint64_t>(paise) : static_cast<std::uint64_t>(paise);
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", negative ? "-" : "",
-                  static_cast<unsigned long long>(magnitude / 100),
-                  static_cast<unsigned long long>(magnitude % 100));
-    return buffer;
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    for (int digit = 0; digit < 3 || magnitude > 0; ++digit) {
+        if (digit == 2) {
+            *--p = '.';
+        }
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    if (negative) {
+        *--p = '-';
+    }
+    return std::string(p, end);
 }
 
 void fill_row_cells(const Reconciliation& r, const ReconciledRow& row, RowCells& cells) {

@@ -168,6 +168,7 @@ TEST_F(ReconcileFiles, CsvHoldsEveryRowWithItsBucket) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\r\nIn books only,INV/003,"), std::string::npos);
+    EXPECT_NE(text.find("\r\nIn e-way bills only,,,,,,141,INV/004,02/05/2024,"), std::string::npos);
     EXPECT_NE(text.find("\r\nCancelled or rejected,,,,,,131,INV/003,12/04/2024,"),
               std::string::npos);
     // One line for the header and each of the five rows.
