@@ -24,6 +24,15 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// The portal writes "URP" (unregistered person) where a register leaves the GSTIN empty.
+std::string_view registered_gstin(std::string_view gstin) {
+    gstin = trim(gstin);
+    if (gstin.size() == 3 && platform::ascii_lower(std::string(gstin)) == "urp") {
+        return {};
+    }
+    return gstin;
+}
+
 }  // namespace
 
 std::string normalise_document_number(std::string_view number) {
@@ -54,8 +63,8 @@ std::string normalise_document_number(std::string_view number) {
 }
 
 bool same_gstin(std::string_view a, std::string_view b) {
-    a = trim(a);
-    b = trim(b);
+    a = registered_gstin(a);
+    b = registered_gstin(b);
     if (a.size() != b.size()) {
         return false;
     }

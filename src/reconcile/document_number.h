@@ -12,7 +12,8 @@ namespace reconcile {
 // character is kept as it is.
 std::string normalise_document_number(std::string_view number);
 
-// GSTINs are compared without ASCII case and without surrounding blanks.
+// GSTINs are compared without ASCII case and without surrounding blanks; "URP" (the portal's
+// unregistered person) is the same as no GSTIN.
 bool same_gstin(std::string_view a, std::string_view b);
 
 }  // namespace reconcile

@@ -48,6 +48,10 @@ TEST(Gstin, ComparedWithoutCaseOrSurroundingBlanks) {
         {"27AAACB1234C1Z5", "27AAACB1234C1Z", false},
         {"", "", true},
         {"", "27AAACB1234C1Z5", false},
+        {"URP", "", true},
+        {" urp ", "", true},
+        {"URP", "27AAACB1234C1Z5", false},
+        {"URPX", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);
