@@ -49,6 +49,13 @@ void write_totals(TypedWorkbook& book, std::string_view month, const BucketTotal
     }
 }
 
+void write_flag(TypedWorkbook& book, std::string_view name, std::size_t documents) {
+    book.next_row();
+    book.add_text(name);
+    book.skip_cell();
+    book.add_count(static_cast<double>(documents));
+}
+
 void write_setting(TypedWorkbook& book, std::string_view name, std::string_view value) {
     book.next_row();
     book.add_text(name);
@@ -67,6 +74,14 @@ void write_summary(TypedWorkbook& book, const Reconciliation& r, const SummarySe
     for (const auto& [month, row] : totals.months) {
         write_totals(book, month_text(month), row, true);
     }
+    book.next_row();
+    book.next_row();
+    book.add_text("Flag", true);
+    book.skip_cell();
+    book.add_text("Documents", true);
+    write_flag(book, "Split consignment", totals.split_consignments);
+    write_flag(book, "E-way bill dated before the invoice", totals.bills_before_invoice);
+    write_flag(book, "Document number on several e-way bills", totals.numbers_on_several_bills);
     book.next_row();
     book.next_row();
     book.add_text("Setting", true);

@@ -32,6 +32,9 @@ SummaryTotals summary_totals(const Reconciliation& r) {
             row.book ? r.books[*row.book].date : r.bills[row.bills.front()].document.date;
         add(totals.all[bucket], r, row);
         add(totals.months[month_key(date)][bucket], r, row);
+        totals.split_consignments += (row.flags & kSplitConsignment) ? 1 : 0;
+        totals.bills_before_invoice += (row.flags & kBillBeforeInvoice) ? 1 : 0;
+        totals.numbers_on_several_bills += (row.flags & kNumberOnSeveralBills) ? 1 : 0;
     }
     return totals;
 }

@@ -24,6 +24,11 @@ struct SummaryTotals {
     // By year * 12 + month - 1 of the book date, or of the e-way bill's document date for a
     // row without a book; -1 for a row without a calendar date.
     std::map<int, BucketTotalsRow> months;
+    // Rows carrying each flag: split consignments, bills dated before the invoice, numbers on
+    // several bills.
+    std::size_t split_consignments = 0;
+    std::size_t bills_before_invoice = 0;
+    std::size_t numbers_on_several_bills = 0;
 };
 
 SummaryTotals summary_totals(const Reconciliation& reconciliation);

@@ -133,6 +133,11 @@ TEST_F(ReconcileFiles, WorkbookHasTheSummaryThenOneSheetPerBucket) {
     EXPECT_NE(cell(summary, "A9").find("Apr 2024"), std::string::npos) << cell(summary, "A9");
     EXPECT_NE(cell(summary, "A13").find("May 2024"), std::string::npos) << cell(summary, "A13");
     EXPECT_NE(cell(summary, "B13").find("In e-way bills only"), std::string::npos);
+    // After a blank row, the flags: one split consignment.
+    EXPECT_NE(cell(summary, "A15").find("Flag"), std::string::npos) << cell(summary, "A15");
+    EXPECT_NE(cell(summary, "A16").find("Split consignment"), std::string::npos);
+    EXPECT_NE(cell(summary, "C16").find("<v>1</v>"), std::string::npos) << cell(summary, "C16");
+    EXPECT_NE(cell(summary, "C17").find("<v>0</v>"), std::string::npos) << cell(summary, "C17");
     EXPECT_NE(summary.find("\u20B91.00"), std::string::npos);
     EXPECT_NE(summary.find("\u00B13 days"), std::string::npos);
     EXPECT_NE(summary.find("/books/sales.csv"), std::string::npos);
