@@ -1,0 +1,145 @@
+// Reconciles ROWS e-way bills against a register of ROWS documents (most matched, some with
+// other values, dates or GSTINs, split consignments, cancelled bills, and documents on one side
+// only), then writes the workbook and the CSV file, and prints each step's time and the peak
+// memory. Usage: bench_reconcile [ROWS] [FOLDER]; KEEP=1 keeps the files.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "reconcile/reconciliation.h"
+#include "reconcile/reconciliation_files.h"
+
+namespace {
+
+using namespace std::chrono;
+using reconcile::Document;
+using reconcile::EwayBill;
+
+long max_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double seconds_since(steady_clock::time_point start) {
+    return duration<double>(steady_clock::now() - start).count();
+}
+
+std::string gstin(std::size_t party) {
+    char text[16];
+    std::snprintf(text, sizeof text, "27AAAC%04zuC1Z5", party % 10000);
+    return text;
+}
+
+year_month_day day_of_year(std::size_t i) {
+    return year_month_day(sys_days(year{2024} / April / 1) + days(static_cast<int>(i % 365)));
+}
+
+// One in a hundred of each kind of difference; the rest match.
+void make_documents(std::size_t rows, std::vector<Document>& books, std::vector<EwayBill>& bills) {
+    books.reserve(rows);
+    bills.reserve(rows);
+    for (std::size_t i = 0; books.size() < rows; ++i) {
+        char number[32];
+        std::snprintf(number, sizeof number, "INV/%06zu/24-25", i);
+        const std::int64_t taxable = static_cast<std::int64_t>(1000 + (i * 7919) % 9'000'000);
+        Document book{number,  day_of_year(i / 550), gstin(i),
+                      taxable, taxable * 118 / 100,  books.size() + 1};
+        Document carried = book;
+        carried.number = "inv-" + std::to_string(i) + "-24-25";
+        carried.source_row = bills.size() + 1;
+        const std::string ewb = std::to_string(331000000000 + i);
+        switch (i % 100) {
+            case 1:
+                carried.taxable_paise += 50000;
+                break;
+            case 2:
+                carried.date = year_month_day(sys_days(carried.date) + days(2));
+                break;
+            case 3:
+                carried.gstin = gstin(i + 1);
+                break;
+            case 4: {  // split over two vehicles
+                Document half = carried;
+                half.taxable_paise /= 2;
+                half.total_paise /= 2;
+                carried.taxable_paise -= half.taxable_paise;
+                carried.total_paise -= half.total_paise;
+                bills.push_back({half, ewb + "1", "Active", std::nullopt});
+                break;
+            }
+            case 5:
+                bills.push_back({carried, ewb, "Cancelled", std::nullopt});
+                break;
+            case 6:
+                books.push_back(std::move(book));
+                continue;  // in books only
+            case 7:
+                carried.number = "OTHER/" + std::to_string(i);
+                break;  // in e-way bills only, and its book alone
+            default:
+                break;
+        }
+        if (bills.size() < rows) {
+            bills.push_back({std::move(carried), ewb, "Active", std::nullopt});
+        }
+        books.push_back(std::move(book));
+    }
+    bills.resize(std::min(bills.size(), rows));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t rows = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200'000;
+    const std::filesystem::path folder =
+        argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+    const auto workbook = folder / ("bench_reconcile_" + std::to_string(getpid()) + ".xlsx");
+    const auto csv = folder / ("bench_reconcile_" + std::to_string(getpid()) + ".csv");
+
+    std::vector<Document> books;
+    std::vector<EwayBill> bills;
+    make_documents(rows, books, bills);
+    const long rss_inputs = max_rss_kib();
+    std::printf("%zu documents, %zu e-way bills; peak memory after making them %.1f MB\n",
+                books.size(), bills.size(), rss_inputs / 1024.0);
+
+    auto start = steady_clock::now();
+    const auto result = reconcile::reconcile(std::move(books), std::move(bills), {});
+    const double matching = seconds_since(start);
+    std::size_t per_bucket[reconcile::kBucketCount] = {};
+    for (const auto& row : result.rows) {
+        ++per_bucket[static_cast<std::size_t>(row.bucket)];
+    }
+    std::printf("reconcile():        %.3f s, %zu rows:", matching, result.rows.size());
+    for (std::size_t b = 0; b < reconcile::kBucketCount; ++b) {
+        std::printf(" %s %zu%s",
+                    std::string(reconcile::bucket_name(static_cast<reconcile::Bucket>(b))).c_str(),
+                    per_bucket[b], b + 1 < reconcile::kBucketCount ? "," : "\n");
+    }
+
+    start = steady_clock::now();
+    reconcile::write_reconciliation_workbook(
+        workbook, result, {"outward", year{2024} / April / 1, year{2025} / March / 31, "bench"});
+    const double writing = seconds_since(start);
+    std::printf("workbook:           %.3f s, %.1f MB on disk\n", writing,
+                static_cast<double>(std::filesystem::file_size(workbook)) / 1e6);
+    std::printf("reconcile + workbook: %.3f s (target at most 3 s)\n", matching + writing);
+
+    start = steady_clock::now();
+    reconcile::write_reconciliation_csv(csv, result);
+    std::printf("CSV file:           %.3f s\n", seconds_since(start));
+    std::printf("peak memory:        %.1f MB (target at most 500 MB)\n", max_rss_kib() / 1024.0);
+
+    if (std::getenv("KEEP") == nullptr) {
+        std::filesystem::remove(workbook);
+        std::filesystem::remove(csv);
+    }
+    return 0;
+}

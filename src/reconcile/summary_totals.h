@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+#include "reconcile/reconciliation.h"
+
+namespace reconcile {
+
+// Count and value of the rows of one bucket.
+struct BucketTotals {
+    std::size_t documents = 0;
+    std::int64_t books_taxable_paise = 0;
+    std::int64_t books_total_paise = 0;
+    std::int64_t bills_taxable_paise = 0;
+    std::int64_t bills_total_paise = 0;
+};
+
+using BucketTotalsRow = std::array<BucketTotals, kBucketCount>;
+
+struct SummaryTotals {
+    BucketTotalsRow all;
+    // By year * 12 + month - 1 of the book date, or of the e-way bill's document date for a
+    // row without a book; -1 for a row without a calendar date.
+    std::map<int, BucketTotalsRow> months;
+    // Rows carrying each flag: split consignments, bills dated before the invoice, numbers on
+    // several bills.
+    std::size_t split_consignments = 0;
+    std::size_t bills_before_invoice = 0;
+    std::size_t numbers_on_several_bills = 0;
+};
+
+SummaryTotals summary_totals(const Reconciliation& reconciliation);
+
+}  // namespace reconcile
