@@ -5,6 +5,6 @@ add_executable(unit_books
     ${CMAKE_CURRENT_SOURCE_DIR}/books_values_test.cpp)
 # The test workbooks are made in the tests themselves: libxlsxwriter writes them, libzip makes
 # the malformed ones.
-target_link_libraries(unit_books PRIVATE books PkgConfig::XLSXWRITER PkgConfig::LIBZIP
+target_link_libraries(unit_books PRIVATE books PkgConfig::XLSXWRITER PkgConfig::BOOKS_LIBZIP
                       GTest::gtest_main)
 gtest_discover_tests(unit_books PROPERTIES LABELS unit)
