@@ -78,6 +78,12 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
     harvest_e2e(planted_download_untouched
         --module outward --from 01/04/2024 --to 05/04/2024 --families outward --plant-download)
 
+    # A books register with one document left out, one total 500.00 higher and one document on
+    # no e-way bill: the reconciliation puts each in its sheet and matches the rest.
+    harvest_e2e(reconciles_with_the_books
+        --module outward --from 01/04/2024 --to 10/04/2024
+        --scenario [[{"rows_min": 2, "rows_max": 3}]] --books-outward)
+
     # The driver dies while the program waits for an export that never comes, so saving the
     # failed attempt's page is the first to find it gone (a WARNING, nothing saved), and the
     # next attempt's start check shuts the program down.

@@ -6,6 +6,8 @@
 # Every CSV file is checked against its workbook, cell by cell.
 # With --second-scenario, a second run follows in the same home (so with the first run's
 # record), against a simulator started afresh with that scenario, with checks of its own.
+# With --books-outward, a books register made from the simulator's outward rows, with three
+# planted differences, is set in config.env, and the reconciliation's workbook is checked.
 set -euo pipefail
 
 program="" portal_sim="" window_tool="" scenario='{}' module="outward" from="" to="" families="outward"
@@ -14,7 +16,7 @@ password="e2e-Pass-7c1d" config=() stop_record="Failed date chunks" expect_saved
 kill_at=1 retry=0 close_at=0 close_by="" partials=() plant_complete=() plant_partial=()
 expect_once=() header_cells=() sigkill_at=0 record_intact=0 record_on_server=0
 second_scenario="" second_gos="" expect_no_login=0 same_files=0 expect_changes=0
-second_log=() second_once=()
+second_log=() second_once=() books_outward=0
 while (($#)); do
     case "$1" in
     --ewaybill) program=$2; shift ;;
@@ -72,6 +74,8 @@ while (($#)); do
     --stops-at) stop_record=$2; expect_open=1; shift ;;
     # "STEP PAGE COUNT": COUNT pairs of STEP showing the simulator's PAGE; "none": nothing saved.
     --expect-saved) check_saved=1; [ "$2" = none ] || expect_saved+=("$2"); shift ;;
+    # The run reconciles its outward e-way bills with a planted books register.
+    --books-outward) books_outward=1 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -83,6 +87,10 @@ if [ -z "$second_scenario" ] &&
     echo "--kill-at and the second run's checks need --second-scenario" >&2
     exit 2
 fi
+if ((books_outward)) && ! grep -qw outward <<<"$families"; then
+    echo "--books-outward needs the outward family" >&2
+    exit 2
+fi
 all_families=$families
 
 source "$(dirname "$0")/../lib.sh"
@@ -91,6 +99,20 @@ before_cleanup() { [ -z "$save_log" ] || cp "$log" "$save_log" 2>/dev/null || tr
 
 # ---- the simulator and the user's files ----
 start_simulator "$scenario" --password "$password"
+if ((books_outward)); then
+    # The run's outward rows chunk by chunk, as the program fetches them.
+    : >"$work/books_expected.json"
+    while read -r s e; do
+        curl -fsS -G "${portal}__control/expected" --data-urlencode "family=outward" \
+            --data-urlencode "from=$s" --data-urlencode "to=$e" --data-urlencode "user=demo-user" \
+            >>"$work/books_expected.json" || fail "no expected rows from the simulator"
+    done < <(date_chunks "$from" "$to")
+    mkdir -p "$home/Books"
+    /usr/bin/python3 "$(dirname "$0")/make_books.py" "$work/books_expected.json" \
+        "$home/Books/sales_register.csv" "$work/books_plan.json" >&2 ||
+        fail "the books register could not be made"
+    config+=("BOOKS_OUTWARD=$home/Books/sales_register.csv")
+fi
 write_user_files "$module,demo-user,$password,$from,$to" "CHROME_DRIVER_PATH=/usr/bin/chromedriver" \
     "EWAYBILL_HOME_URL=$portal" "${config[@]+"${config[@]}"}"
 planted="$home/Downloads/CommonReport.xls"
@@ -269,6 +291,20 @@ check_log_lines() {
     return 0
 }
 
+# The reconciliation workbook and CSV file hold the planted differences, and the log gives
+# the number of documents needing a look that the workbook shows.
+check_reconciliation() {
+    local workbook="$home/Orvane/ewaybill_reconciliation_outward.xlsx" count saved
+    [ -f "$workbook" ] || fail "no $workbook"
+    [ -f "${workbook%.xlsx}.csv" ] || fail "no ${workbook%.xlsx}.csv"
+    count=$(/usr/bin/python3 "$(dirname "$0")/check_reconciliation.py" "$work/books_plan.json" \
+        "$workbook" "${workbook%.xlsx}.csv") || fail "the reconciliation is not as planted"
+    saved=$(grep -F -- "Reconciliation with the books saved:" "$log") ||
+        fail "no record of the reconciliation"
+    grep -qF -- "($count documents need a look)" <<<"$saved" ||
+        fail "the log's count is not the workbook's $count: $saved"
+}
+
 check_record_intact() {
     local db="$home/Orvane/ewaybill.db" answer
     [ -f "$db" ] || fail "no record $db"
@@ -363,6 +399,7 @@ fi
 if ((record_on_server)) && [ -e "$home/Orvane/ewaybill.db" ]; then
     fail "a record file was made beside the server's"
 fi
+((books_outward)) && check_reconciliation
 
 if [ -z "$second_scenario" ]; then
     echo "PASS"
