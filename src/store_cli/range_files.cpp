@@ -49,15 +49,9 @@ std::vector<harvest::DateChunk> range_chunks(const Range& range) {
     return harvest::get_date_chunks(range.from, range.to);
 }
 
-void write_range_csv(const store::RecordStore& record, const Range& range,
-                     const std::filesystem::path& path) {
+std::vector<std::size_t> range_parts(const store::RangeReader& reader, const Range& range) {
     const std::vector<harvest::DateChunk> chunks = range_chunks(range);
-    // One snapshot: every header first, which are small and make the file's header, then the
-    // rows one chunk at a time.
-    store::RangeReader reader(record,
-                              {range.account, range.family, day_of(range.from), day_of(range.to)});
     const std::vector<store::RangeChunk>& found = reader.chunks();
-
     // The range's own chunks among those found; a chunk cut otherwise by another range is not
     // one of them.
     std::vector<std::size_t> parts;
@@ -80,6 +74,20 @@ void write_range_csv(const store::RecordStore& record, const Range& range,
     if (!missing.empty()) {
         throw MissingChunks(std::move(missing));
     }
+    return parts;
+}
+
+store::ChunkKey range_key(const Range& range) {
+    return {range.account, range.family, day_of(range.from), day_of(range.to)};
+}
+
+void write_range_csv(const store::RecordStore& record, const Range& range,
+                     const std::filesystem::path& path) {
+    // One snapshot: every header first, which are small and make the file's header, then the
+    // rows one chunk at a time.
+    store::RangeReader reader(record, range_key(range));
+    const std::vector<std::size_t> parts = range_parts(reader, range);
+    const std::vector<store::RangeChunk>& found = reader.chunks();
     std::vector<harvest::RowView> headers;
     for (const std::size_t part : parts) {
         const harvest::TableRows& header = found[part].header.header;

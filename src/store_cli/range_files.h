@@ -7,6 +7,7 @@
 
 #include "harvest/date_chunks.h"
 #include "harvest/output/workbook_sheet.h"
+#include "store/range_reader.h"
 #include "store/record_store.h"
 
 namespace store_cli {
@@ -32,6 +33,13 @@ class MissingChunks : public std::runtime_error {
 // The range's date chunks; std::invalid_argument when a date is not DD/MM/YYYY or the range
 // runs backwards.
 std::vector<harvest::DateChunk> range_chunks(const Range& range);
+
+// The whole range as a range read asks for it.
+store::ChunkKey range_key(const Range& range);
+
+// The indices into reader.chunks() of the range's own date chunks that have data rows, in
+// date order. Throws MissingChunks when a chunk of the range was never fetched.
+std::vector<std::size_t> range_parts(const store::RangeReader& reader, const Range& range);
 
 // The CSV file the harvest writes for the range, from each chunk's latest fetch, read one
 // chunk at a time; replaces `path` only once complete. Throws MissingChunks before writing

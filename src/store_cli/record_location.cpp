@@ -1,7 +1,11 @@
 #include "store_cli/record_location.h"
 
+#include <filesystem>
+
 #include "app/config_env.h"
 #include "platform/home_folder.h"
+#include "store/record_store.h"
+#include "store/store_error.h"
 
 namespace store_cli {
 
@@ -12,6 +16,17 @@ store::StoreLocation record_location(const std::optional<std::string>& db_option
     const auto data_folder = platform::home_folder() / "Orvane";
     return store::store_location(app::config_env_value(data_folder / "config.env", "STORE_URL"),
                                  data_folder / "ewaybill.db");
+}
+
+store::StoreLocation existing_record(const std::optional<std::string>& db_option) {
+    const store::StoreLocation location = record_location(db_option);
+    if (!location.is_server() && !std::filesystem::exists(location.file())) {
+        throw store::StoreError("there is no record at " + location.place());
+    }
+    if (!store::RecordStore::load_driver(location)) {
+        throw store::StoreError("the database driver for " + location.place() + " is missing");
+    }
+    return location;
 }
 
 }  // namespace store_cli

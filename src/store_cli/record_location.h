@@ -13,4 +13,8 @@ namespace store_cli {
 // Throws store::StoreUrlError for a STORE_URL that cannot be used.
 store::StoreLocation record_location(const std::optional<std::string>& db_option);
 
+// The same, for a read, which never creates a record file where there is none: throws
+// store::StoreError when there is no such file or its database driver is missing.
+store::StoreLocation existing_record(const std::optional<std::string>& db_option);
+
 }  // namespace store_cli

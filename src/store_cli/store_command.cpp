@@ -1,9 +1,7 @@
 #include "store_cli/store_command.h"
 
 #include <filesystem>
-#include <map>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -12,6 +10,7 @@
 #include "store/record_store.h"
 #include "store/store_error.h"
 #include "store_cli/changes_file.h"
+#include "store_cli/command_line.h"
 #include "store_cli/fetch_list.h"
 #include "store_cli/range_files.h"
 #include "store_cli/record_location.h"
@@ -29,14 +28,6 @@ constexpr std::string_view kUsage =
     "  changes [--account A] [--since DATE] OUT  the history of changes as a CSV file\n"
     "Dates are DD/MM/YYYY. 'ewaybill-store COMMAND --help' tells more.\n"
     "Exit status: 0 done, 1 failed, 2 bad arguments, 3 range not wholly in the record.\n";
-
-struct Command {
-    std::string_view name;
-    std::set<std::string_view> flags;   // options without a value
-    std::set<std::string_view> valued;  // options with one
-    std::size_t positional;
-    std::string_view usage;
-};
 
 const Command kCommands[] = {
     {"list",
@@ -65,74 +56,8 @@ const Command kCommands[] = {
      "those of account A, and of fetches on or after the given day, when asked.\n"},
 };
 
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-struct Arguments {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string, std::less<>> options;
-    bool help = false;
-
-    std::optional<std::string> option(std::string_view name) const {
-        const auto found = options.find(name);
-        return found == options.end() ? std::nullopt : std::optional(found->second);
-    }
-};
-
-Arguments parse(const Command& command, const std::vector<std::string>& args) {
-    Arguments parsed;
-    bool options_end = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options_end || arg.size() < 2 || !arg.starts_with("-")) {
-            parsed.positional.push_back(arg);
-        } else if (arg == "--") {
-            options_end = true;
-        } else if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-        } else {
-            const std::size_t equals = arg.find('=');
-            const std::string name = arg.substr(0, equals);
-            if (command.flags.contains(name) && equals == std::string::npos) {
-                parsed.options[name] = "";
-            } else if (command.valued.contains(name)) {
-                if (equals != std::string::npos) {
-                    parsed.options[name] = arg.substr(equals + 1);
-                } else if (i + 1 < args.size()) {
-                    parsed.options[name] = args[++i];
-                } else {
-                    throw UsageError(name + " needs a value");
-                }
-            } else {
-                throw UsageError("unknown option for " + std::string(command.name) + ": " + arg);
-            }
-        }
-    }
-    if (!parsed.help && parsed.positional.size() != command.positional) {
-        throw UsageError(std::string(command.name) + " takes " +
-                         std::to_string(command.positional) + " argument" +
-                         (command.positional == 1 ? "" : "s") + ", not " +
-                         std::to_string(parsed.positional.size()));
-    }
-    return parsed;
-}
-
-// A read never creates a record file where there is none.
-store::StoreLocation existing_record(const Arguments& arguments) {
-    const store::StoreLocation location = record_location(arguments.option("--db"));
-    if (!location.is_server() && !std::filesystem::exists(location.file())) {
-        throw store::StoreError("there is no record at " + location.place());
-    }
-    if (!store::RecordStore::load_driver(location)) {
-        throw store::StoreError("the database driver for " + location.place() + " is missing");
-    }
-    return location;
-}
-
 int list(const Arguments& arguments, std::ostream& out, std::ostream&) {
-    const store::RecordStore record(existing_record(arguments));
+    const store::RecordStore record(existing_record(arguments.option("--db")));
     write_fetch_list(record, out);
     return 0;
 }
@@ -145,7 +70,7 @@ int csv(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     } catch (const std::invalid_argument& error) {
         throw UsageError(error.what());
     }
-    const store::RecordStore record(existing_record(arguments));
+    const store::RecordStore record(existing_record(arguments.option("--db")));
     if (arguments.option("--xlsx")) {
         for (const auto& cell : write_range_workbook(record, range, p[4])) {
             err << "ewaybill-store: warning: cell " << cell.reference() << " of " << p[4] << ": "
@@ -167,7 +92,7 @@ int changes(const Arguments& arguments, std::ostream& out, std::ostream&) {
         }
         since = platform::start_of_local_day(*day);
     }
-    const store::RecordStore record(existing_record(arguments));
+    const store::RecordStore record(existing_record(arguments.option("--db")));
     const std::string& path = arguments.positional[0];
     const std::size_t count = write_changes_csv(record, arguments.option("--account"), since, path);
     out << path << " written: " << count << (count == 1 ? " change\n" : " changes\n");
@@ -205,7 +130,7 @@ int run_store_command(const std::vector<std::string>& args, std::ostream& out, s
         return kExitUsage;
     }
     try {
-        const Arguments arguments = parse(*command, args);
+        const Arguments arguments = parse_arguments(*command, args, 1);
         if (arguments.help) {
             out << command->usage;
             return 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "command_run.h"
 #include "harvest/family_files.h"
 #include "harvest/harvest_store.h"
 #include "harvest/output/date_text.h"
@@ -44,17 +45,9 @@ class StoreCommand : public StoreScratch {
         ::tzset();
     }
 
-    struct Run {
-        int status;
-        std::string out;
-        std::string err;
-    };
-
-    Run run(std::vector<std::string> args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = store_cli::run_store_command(args, out, err);
-        return {status, out.str(), err.str()};
+    using Run = CommandRun;
+    Run run(const std::vector<std::string>& args) {
+        return run_command(&store_cli::run_store_command, args);
     }
 
     static store::ChunkKey key(const harvest::DateChunk& chunk, const std::string& family) {
