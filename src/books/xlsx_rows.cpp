@@ -60,15 +60,36 @@ std::string member_name(std::string_view target) {
     return "xl/" + std::string(target);
 }
 
-std::vector<std::string> shared_strings(const ZipArchive& zip,
-                                        const std::vector<Relationship>& relationships) {
+// The workbook's shared strings back to back in one buffer: a register's strings are mostly
+// unique document numbers and GSTINs, and a std::string each would cost more than the file.
+class SharedStrings {
+  public:
+    void start_string() { starts_.push_back(text_.size()); }
+    void append(std::string_view text) { text_ += text; }
+    std::size_t size() const { return starts_.size(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
+        return std::string_view(text_).substr(starts_[i], end - starts_[i]);
+    }
+    void shrink_to_fit() {
+        text_.shrink_to_fit();
+        starts_.shrink_to_fit();
+    }
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> starts_;
+};
+
+SharedStrings shared_strings(const ZipArchive& zip,
+                             const std::vector<Relationship>& relationships) {
     std::string name = "xl/sharedStrings.xml";
     for (const auto& r : relationships) {
         if (r.type.ends_with(kSharedStringsType)) {
             name = member_name(r.target);
         }
     }
-    std::vector<std::string> strings;
+    SharedStrings strings;
     if (!zip.has(name)) {
         return strings;
     }
@@ -77,7 +98,7 @@ std::vector<std::string> shared_strings(const ZipArchive& zip,
     int phonetic = 0;  // inside <rPh>: a reading aid, not part of the text
     while (xml.next()) {
         if (xml.is_start("si")) {
-            strings.emplace_back();
+            strings.start_string();
         } else if (xml.is_start("rPh") && !xml.is_empty_element()) {
             ++phonetic;
         } else if (xml.is_end("rPh")) {
@@ -86,10 +107,11 @@ std::vector<std::string> shared_strings(const ZipArchive& zip,
             in_text = !xml.is_empty_element();
         } else if (xml.is_end("t")) {
             in_text = false;
-        } else if (in_text && phonetic == 0 && xml.is_text() && !strings.empty()) {
-            strings.back() += xml.text();
+        } else if (in_text && phonetic == 0 && xml.is_text() && strings.size() > 0) {
+            strings.append(xml.text());
         }
     }
+    strings.shrink_to_fit();
     return strings;
 }
 
@@ -166,7 +188,7 @@ std::optional<std::size_t> dimension_rows(std::string_view ref) {
 
 class SheetReader {
   public:
-    SheetReader(const ZipArchive& zip, std::vector<std::string> strings, const RowSink& sink)
+    SheetReader(const ZipArchive& zip, SharedStrings strings, const RowSink& sink)
         : zip_(zip), strings_(std::move(strings)), sink_(sink) {}
 
     void read(const std::string& member, const std::function<void(std::size_t)>& rows_hint) {
@@ -255,7 +277,7 @@ class SheetReader {
     }
 
     const ZipArchive& zip_;
-    std::vector<std::string> strings_;
+    SharedStrings strings_;
     const RowSink& sink_;
     RegisterRow row_;
     std::size_t column_ = 0;
