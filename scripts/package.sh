@@ -10,7 +10,7 @@ bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DEWAYBILL_TESTS=OFF -DEWAYBILL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ewaybill ewaybill-export2csv ewaybill-store
+cmake --build "$build" -j"$(nproc)" --target ewaybill ewaybill-export2csv ewaybill-store ewaybill-reconcile
 rm -f "$build"/ewaybill_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/ewaybill_*.deb)
@@ -26,7 +26,7 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 
-expected_files=$'./usr/bin/ewaybill\n./usr/bin/ewaybill-export2csv\n./usr/bin/ewaybill-store\n./usr/share/applications/ewaybill.desktop\n./usr/share/icons/hicolor/scalable/apps/ewaybill.svg'
+expected_files=$'./usr/bin/ewaybill\n./usr/bin/ewaybill-export2csv\n./usr/bin/ewaybill-store\n./usr/bin/ewaybill-reconcile\n./usr/share/applications/ewaybill.desktop\n./usr/share/icons/hicolor/scalable/apps/ewaybill.svg'
 files=$(cd "$unpacked" && find . -type f | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds"$'\n'"$files"$'\n'"instead of"$'\n'"$expected_files"
 
@@ -55,6 +55,10 @@ cmp -s "$unpacked/out.csv" "$exports"/merged.csv || fail "the packed converter w
 store_status=0
 "$unpacked/usr/bin/ewaybill-store" list --db "$unpacked/none.db" >/dev/null 2>"$unpacked/store.err" || store_status=$?
 [ "$store_status" -eq 1 ] && grep -q "no record at" "$unpacked/store.err" || fail "the packed ewaybill-store did not run: $(cat "$unpacked/store.err")"
+reconcile_status=0
+"$unpacked/usr/bin/ewaybill-reconcile" --family outward --books "$unpacked/none.csv" --from 01/04/2024 \
+    --to 05/04/2024 --db "$unpacked/none.db" "$unpacked/out.xlsx" >/dev/null 2>"$unpacked/reconcile.err" || reconcile_status=$?
+[ "$reconcile_status" -eq 1 ] && grep -q "no record at" "$unpacked/reconcile.err" || fail "the packed ewaybill-reconcile did not run: $(cat "$unpacked/reconcile.err")"
 
 if ((failed)); then
     exit 1

@@ -9,7 +9,7 @@ bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DEWAYBILL_TESTS=OFF -DEWAYBILL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ewaybill ewaybill-export2csv ewaybill-store portal-sim
+cmake --build "$build" -j"$(nproc)" --target ewaybill ewaybill-export2csv ewaybill-store ewaybill-reconcile portal-sim
 
 if [ "${1:-}" = "demo" ]; then
     exec bash scripts/demo.sh "$build"
