@@ -37,6 +37,10 @@ void EWaybillGUI::begin_account(std::size_t index) {
     if (!record_out_of_reach_) {
         set_record_lines({}, {});
     }
+    {
+        std::lock_guard lock(record_lines_mutex_);
+        books_line_.clear();
+    }
     if (several_accounts()) {
         spdlog::info("Account {} of {}: {}", index + 1, accounts.size(), username);
         // The account's reports are the taxpayer's own: owner only.
@@ -165,9 +169,25 @@ void EWaybillGUI::end_of_run() {
     if (changes_written_) {
         set_record_lines({}, changes_line(run_change_count_));
     }
+    if (!books_failures_.empty()) {
+        std::string failed;
+        for (const auto& failure : books_failures_) {
+            failed += (failed.empty() ? "" : ", ") + failure;
+        }
+        std::lock_guard lock(record_lines_mutex_);
+        books_line_ = books_failed_line(failed);
+    } else if (!look_counts_.empty()) {
+        std::size_t total = 0;
+        for (const auto& [account, count] : look_counts_) {
+            total += count;
+        }
+        std::lock_guard lock(record_lines_mutex_);
+        books_line_ = books_line(total);
+    }
     updateProgressBar(100);
     const std::string status = app::end_of_run_status(account_outcomes_);
-    if (std::all_of(account_outcomes_.begin(), account_outcomes_.end(),
+    if (books_failures_.empty() &&
+        std::all_of(account_outcomes_.begin(), account_outcomes_.end(),
                     [](const app::AccountOutcome& outcome) { return outcome.complete; })) {
         updateStatus(status);
         safe_after([this] { close_window(); });

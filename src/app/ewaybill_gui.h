@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "harvest/table/table_result.h"
 #include "login/flow_lock.h"
 #include "login/password_panel.h"
+#include "reconcile/books_reconciliation.h"
 #include "store/store_location.h"
 
 class QApplication;
@@ -169,6 +171,11 @@ class EWaybillGUI {
     // login. True when the account needs no login (served, or left to another run).
     bool account_needs_no_login();
 
+    // --- the reconciliation with the books (src/harvest/books_use.cpp) ---
+    // BOOKS_OUTWARD, BOOKS_INWARD, BOOKS_OTHERS and how to read them; false (with the status)
+    // for a bad one.
+    bool use_books_settings();
+
     // --- several accounts in one run (src/app/accounts.cpp) ---
     bool several_accounts() const { return accounts.size() > 1; }
     // Where the account's files go: ~/Orvane, or ~/Orvane/{username} with several accounts.
@@ -297,6 +304,10 @@ class EWaybillGUI {
                               const harvest::TableResult& answer);
     void write_changes_files();
     static std::string changes_line(std::size_t count);
+    // Each family with a register and every chunk fetched, against that register.
+    void write_reconciliations();
+    std::string books_line(std::size_t count) const;
+    static std::string books_failed_line(const std::string& failed);
     // The status lines below every step: what the record served, what changed.
     void set_record_lines(std::string reuse, std::string changes);
     std::string record_lines() const;
@@ -342,6 +353,15 @@ class EWaybillGUI {
     mutable std::mutex record_lines_mutex_;
     std::string record_reuse_line_;
     std::string record_changes_line_;
+    std::string books_line_;
+
+    // Read at the run's start: each family's register, how to read it and the report, and
+    // how to match them. Flow threads only: the documents needing a look per account, and the
+    // reconciliations that failed this run.
+    std::map<std::string, reconcile::BooksOptions, std::less<>> books_;
+    books::ColumnMap ewb_map_;
+    std::vector<std::string> books_failures_;         // "family", or "account family"
+    std::map<std::string, std::size_t> look_counts_;  // per account reconciled
 
     // Flow threads only: where the account's password comes from, and what became of each
     // account.

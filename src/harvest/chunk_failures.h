@@ -29,5 +29,7 @@ inline constexpr const char* completed_status = "Download Completed Successfully
 inline constexpr const char* harvest_stopped_status = "Download stopped with errors. See the log.";
 inline constexpr const char* workbook_failed_status =
     "Download finished with errors: the Excel workbook could not be written. See the log.";
+inline constexpr const char* books_failed_status =
+    "Download Completed Successfully, but the books could not be reconciled. See the log.";
 
 }  // namespace harvest

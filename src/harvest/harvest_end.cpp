@@ -24,6 +24,7 @@ void EWaybillGUI::finish_harvest() {
     write_family_csv_files();
     write_family_workbooks();
     write_changes_files();
+    write_reconciliations();
     show_harvest_end();
 }
 
@@ -104,6 +105,8 @@ void EWaybillGUI::show_harvest_end() {
         safe_after([this] { show_retry_ui(); });
     } else if (workbook_failed_) {
         updateStatusAndRaise(harvest::workbook_failed_status);
+    } else if (!books_failures_.empty()) {
+        updateStatusAndRaise(harvest::books_failed_status);
     } else {
         updateStatus(harvest::completed_status);
         safe_after([this] { close_window(); });

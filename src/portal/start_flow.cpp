@@ -195,7 +195,8 @@ void EWaybillGUI::start_flow() {
         return;
     }
     resolve_browser_settings();
-    if (!set_portal_addresses(*this) || !use_page_wait_setting(*this) || !use_record_settings()) {
+    if (!set_portal_addresses(*this) || !use_page_wait_setting(*this) || !use_record_settings() ||
+        !use_books_settings()) {
         return;
     }
     if (account_needs_no_login()) {

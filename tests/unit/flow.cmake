@@ -22,6 +22,7 @@ add_executable(flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/flow_unreachable_portal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_leftovers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_books_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_session_end_test.cpp)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 target_link_libraries(flow_tests PRIVATE flow_test_support Qt6::Test)

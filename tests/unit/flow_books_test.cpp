@@ -1,0 +1,118 @@
+// The reconciliation with the books at a harvest's end: written beside the family's files and
+// counted in the end status, or, with a register that cannot be read, a status that stays.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QLineEdit>
+
+#include "flow_fixture.h"
+
+namespace flowtest {
+namespace {
+
+constexpr const char* april_run = "outward,user,secret,01/04/2024,12/04/2024";
+
+// The scripted report's columns, named for the reconciliation: its number serves as the
+// document's and the counterparty's, its one value as both amounts.
+constexpr const char* report_columns =
+    "doc=EWB No,date=EWB Date,gstin=EWB No,taxable=Value,total=Value";
+
+class BooksRuns : public FlowFixture {
+  protected:
+    void SetUp() override {
+        FlowFixture::SetUp();
+        portal_->edit_rows = [](const Chunk&, std::vector<std::vector<std::string>>& rows) {
+            for (auto& row : rows) {
+                row[3] = "1,120.50";
+            }
+        };
+        setenv("BOOKS_OUTWARD", register_file().c_str(), 1);
+        setenv("BOOKS_EWB_MAP", report_columns, 1);
+    }
+    void TearDown() override {
+        for (const char* name : {"BOOKS_OUTWARD", "BOOKS_EWB_MAP", "BOOKS_TOLERANCE"}) {
+            unsetenv(name);
+        }
+        FlowFixture::TearDown();
+    }
+    std::filesystem::path register_file() const { return home_ / "sales.csv"; }
+    // The books as the portal's rows, the first document's value changed to `first_value`.
+    void write_register(const std::string& first_value) {
+        std::ofstream out(register_file());
+        out << "Voucher No.,Date,GSTIN/UIN,Taxable Value,Invoice Value\n";
+        const auto rows = rows_of(*portal_, april_chunks("outward"));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const std::string value = r == 0 ? first_value : "\"1,120.50\"";
+            out << rows[r][0] << ',' << rows[r][1] << ',' << rows[r][0] << ',' << value << ','
+                << value << '\n';
+        }
+    }
+    void run_once() {
+        start(april_run);
+        on_worker([this] { gui_->start_flow(); });
+        if (gui_->captchaInput) {
+            on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
+            on_worker([this] { gui_->submit_otp_code("246810"); });
+        }
+    }
+    std::filesystem::path workbook() const {
+        return data_folder() / "ewaybill_reconciliation_outward.xlsx";
+    }
+    bool has_record_starting(const std::string& start) const {
+        const Lines all = records();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const std::string& r) { return r.starts_with(start); });
+    }
+};
+
+TEST_F(BooksRuns, TheHarvestEndsWithTheReconciliationAndItsCount) {
+    write_register("\"1,620.50\"");
+    run_once();
+    ASSERT_TRUE(std::filesystem::exists(workbook()));
+    const std::string csv = read_file(data_folder() / "ewaybill_reconciliation_outward.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 14) << csv;  // preamble, header, 12
+    EXPECT_NE(csv.find("\nValue differs,341001047,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nMatched,341012047,"), std::string::npos) << csv;
+    const Lines all = records();
+    EXPECT_EQ(std::count(all.begin(), all.end(),
+                         "[INFO] - Reconciliation with the books saved: "
+                         "~/Orvane/ewaybill_reconciliation_outward.xlsx (1 document needs a "
+                         "look)"),
+              1);
+    EXPECT_EQ(statuses.back(), "Download Completed Successfully!" + no_changes_line +
+                                   "\nDocuments needing a look: 1 "
+                                   "(ewaybill_reconciliation_outward.xlsx)");
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(BooksRuns, ARegisterThatCannotBeReadLeavesTheFilesAndAStatusThatStays) {
+    write_register("twelve");
+    run_once();
+    EXPECT_TRUE(std::filesystem::exists(data_folder() / "ewaybill_outward.csv"));
+    EXPECT_FALSE(std::filesystem::exists(workbook()));
+    EXPECT_TRUE(has_record_starting("[ERROR] - Could not reconcile outward with the books: " +
+                                    home_text(register_file().string()) + ", line 2"))
+        << testing::PrintToString(records());
+    EXPECT_EQ(statuses.back(),
+              "Download Completed Successfully, but the books could not be reconciled. See the "
+              "log." +
+                  no_changes_line + "\nNot reconciled with the books: outward (see the log)");
+    EXPECT_TRUE(exits.empty()) << "the window stays for the person to read";
+}
+
+TEST_F(BooksRuns, ABadToleranceStopsTheRunBeforeTheBrowser) {
+    write_register("\"1,120.50\"");
+    setenv("BOOKS_TOLERANCE", "a little", 1);
+    run_once();
+    EXPECT_TRUE(launcher_->opened.empty());
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_TRUE(statuses.back().starts_with("Invalid setting in config.env: BOOKS_TOLERANCE: "))
+        << statuses.back();
+}
+
+}  // namespace
+}  // namespace flowtest
