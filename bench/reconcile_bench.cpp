@@ -1,7 +1,8 @@
 // Reconciles ROWS e-way bills against a register of ROWS documents (most matched, some with
 // other values, dates or GSTINs, split consignments, cancelled bills, and documents on one side
 // only), then writes the workbook and the CSV file, and prints each step's time and the peak
-// memory. Usage: bench_reconcile [ROWS] [FOLDER]; KEEP=1 keeps the files.
+// memory. The books are read from a CSV register written first.
+// Usage: bench_reconcile [ROWS] [FOLDER]; KEEP=1 keeps the files.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "books/register_reader.h"
 #include "reconcile/reconciliation.h"
 #include "reconcile/reconciliation_files.h"
 
@@ -94,6 +97,25 @@ void make_documents(std::size_t rows, std::vector<Document>& books, std::vector<
     bills.resize(std::min(bills.size(), rows));
 }
 
+std::string rupees(std::int64_t paise) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(paise / 100),
+                  static_cast<long long>(paise % 100));
+    return text;
+}
+
+// The books as the register a person would export, so that reading it is timed too.
+void write_register(const std::filesystem::path& path, const std::vector<Document>& books) {
+    std::ofstream out(path, std::ios::binary);
+    out << "Sales Register\nVoucher No.,Date,GSTIN/UIN,Taxable Value,Invoice Value\n";
+    for (const Document& book : books) {
+        out << book.number << ',' << static_cast<unsigned>(book.date.day()) << '/'
+            << static_cast<unsigned>(book.date.month()) << '/' << static_cast<int>(book.date.year())
+            << ',' << book.gstin << ',' << rupees(book.taxable_paise) << ','
+            << rupees(book.total_paise) << '\n';
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +124,8 @@ int main(int argc, char** argv) {
         argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
     const auto workbook = folder / ("bench_reconcile_" + std::to_string(getpid()) + ".xlsx");
     const auto csv = folder / ("bench_reconcile_" + std::to_string(getpid()) + ".csv");
+    const auto register_file =
+        folder / ("bench_reconcile_" + std::to_string(getpid()) + "_register.csv");
 
     std::vector<Document> books;
     std::vector<EwayBill> bills;
@@ -110,7 +134,15 @@ int main(int argc, char** argv) {
     std::printf("%zu documents, %zu e-way bills; peak memory after making them %.1f MB\n",
                 books.size(), bills.size(), rss_inputs / 1024.0);
 
+    write_register(register_file, books);
+    books.clear();
+    books.shrink_to_fit();
     auto start = steady_clock::now();
+    books = books::read_register(register_file);
+    const double reading = seconds_since(start);
+    std::printf("register read:      %.3f s, %zu documents\n", reading, books.size());
+
+    start = steady_clock::now();
     const auto result = reconcile::reconcile(std::move(books), std::move(bills), {});
     const double matching = seconds_since(start);
     std::size_t per_bucket[reconcile::kBucketCount] = {};
@@ -130,7 +162,8 @@ int main(int argc, char** argv) {
     const double writing = seconds_since(start);
     std::printf("workbook:           %.3f s, %.1f MB on disk\n", writing,
                 static_cast<double>(std::filesystem::file_size(workbook)) / 1e6);
-    std::printf("reconcile + workbook: %.3f s (target at most 3 s)\n", matching + writing);
+    std::printf("register + reconcile + workbook: %.3f s (target at most 3 s)\n",
+                reading + matching + writing);
 
     start = steady_clock::now();
     reconcile::write_reconciliation_csv(csv, result);
@@ -140,6 +173,7 @@ int main(int argc, char** argv) {
     if (std::getenv("KEEP") == nullptr) {
         std::filesystem::remove(workbook);
         std::filesystem::remove(csv);
+        std::filesystem::remove(register_file);
     }
     return 0;
 }
