@@ -5,6 +5,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     write_xlsx(xlsx);
     measure(csv);
     measure(xlsx);
-    std::filesystem::remove(csv);
-    std::filesystem::remove(xlsx);
+    if (std::getenv("KEEP") == nullptr) {
+        std::filesystem::remove(csv);
+        std::filesystem::remove(xlsx);
+    }
 }

@@ -92,7 +92,11 @@ class RegisterBuilder {
         if (!header_) {
             throw no_header_row();
         }
-        documents_.shrink_to_fit();
+        // Shrinking copies the documents, twice the memory at that moment: only worth it when
+        // the reserved rows (a line count, a sheet's dimension) were far more than documents.
+        if (documents_.capacity() - documents_.size() > documents_.size() / 4) {
+            documents_.shrink_to_fit();
+        }
         return std::move(documents_);
     }
 

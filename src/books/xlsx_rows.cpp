@@ -1,6 +1,9 @@
 #include "books/xlsx_rows.h"
 
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -64,7 +67,12 @@ std::string member_name(std::string_view target) {
 // unique document numbers and GSTINs, and a std::string each would cost more than the file.
 class SharedStrings {
   public:
-    void start_string() { starts_.push_back(text_.size()); }
+    void start_string() {
+        if (text_.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("shared strings over 4 GiB");
+        }
+        starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+    }
     void append(std::string_view text) { text_ += text; }
     std::size_t size() const { return starts_.size(); }
     std::string_view operator[](std::size_t i) const {
@@ -78,7 +86,7 @@ class SharedStrings {
 
   private:
     std::string text_;
-    std::vector<std::size_t> starts_;
+    std::vector<std::uint32_t> starts_;
 };
 
 SharedStrings shared_strings(const ZipArchive& zip,
