@@ -2,56 +2,17 @@
 
 #include <xlsxwriter.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
-#include <system_error>
 
 #include "harvest/output/amount_text.h"
 #include "harvest/output/sheet_text.h"
-#include "platform/private_files.h"
+#include "harvest/output/workbook_parts.h"
 
 namespace reconcile {
 
-namespace {
-
-std::string system_message(int error) {
-    return std::system_category().message(error);
-}
-
-std::size_t date_time_slot(harvest::DateTimeShape shape) {
-    return static_cast<std::size_t>(shape.clock) * 4 + (shape.seconds ? 2 : 0) +
-           (shape.one_digit_hour ? 1 : 0);
-}
-
-// Made here first, 0600, so a file that cannot be created is reported in our words and the
-// mode survives libxlsxwriter's rewrite.
-void check_creatable(const std::filesystem::path& file) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    errno = 0;
-    std::FILE* probe = platform::create_private_file(file);
-    if (probe == nullptr) {
-        const auto folder = file.parent_path().empty() ? "." : file.parent_path().string();
-        throw std::runtime_error("cannot create a file in " + folder + ": " +
-                                 system_message(errno ? errno : EIO));
-    }
-    std::fclose(probe);
-}
-
-}  // namespace
-
 TypedWorkbook::TypedWorkbook(const std::filesystem::path& file) {
-    check_creatable(file);
-    temp_folder_ = file.parent_path().empty() ? "." : file.parent_path().string();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = temp_folder_.data();
-    const std::string name = file.string();
-    workbook_ = workbook_new_opt(name.c_str(), &options);
-    if (workbook_ == nullptr) {
-        throw std::runtime_error("out of memory starting the workbook");
-    }
+    workbook_ = harvest::start_workbook(file, temp_folder_);
     bold_ = workbook_add_format(workbook_);
     format_set_bold(bold_);
     amount_ = workbook_add_format(workbook_);
@@ -74,13 +35,7 @@ TypedWorkbook::~TypedWorkbook() {
 }
 
 void TypedWorkbook::start_sheet(std::string_view name) {
-    const std::string sheet_name(name);
-    errno = 0;
-    sheet_ = workbook_add_worksheet(workbook_, sheet_name.c_str());
-    if (sheet_ == nullptr) {
-        throw std::runtime_error("cannot create a temporary file in " + temp_folder_ + ": " +
-                                 system_message(errno ? errno : EIO));
-    }
+    sheet_ = harvest::add_worksheet(workbook_, std::string(name), temp_folder_);
     sheets_.push_back(sheet_);
     row_ = 0;
     column_ = 0;
@@ -176,29 +131,15 @@ void TypedWorkbook::add_count(double count) {
 }
 
 lxw_format* TypedWorkbook::date_time_format_for(harvest::DateTimeShape shape) {
-    auto& format = date_times_[date_time_slot(shape)];
-    if (format == nullptr) {
-        format = workbook_add_format(workbook_);
-        format_set_num_format(format, harvest::date_time_format(shape).c_str());
-    }
-    return format;
+    return date_times_.format_for(workbook_, shape);
 }
 
 void TypedWorkbook::close() {
-    errno = 0;
-    const auto error = workbook_close(workbook_);
-    const int system_error = errno;
-    // workbook_close frees the workbook whatever the outcome.
+    lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;
     sheets_.clear();
     sheet_ = nullptr;
-    if (error != LXW_NO_ERROR) {
-        std::string reason = lxw_strerror(error);
-        if (system_error != 0) {
-            reason += " (" + system_message(system_error) + ")";
-        }
-        throw std::runtime_error(reason);
-    }
+    harvest::close_workbook(workbook);
 }
 
 }  // namespace reconcile

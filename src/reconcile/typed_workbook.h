@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harvest/output/column_typing.h"
+#include "harvest/output/workbook_parts.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -56,7 +57,7 @@ class TypedWorkbook {
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* bold_ = nullptr;
     lxw_format* amount_ = nullptr;
-    std::array<lxw_format*, 12> date_times_{};
+    harvest::DateTimeFormats date_times_;
     harvest::ColumnTyping typing_;
     bool table_ = false;
     std::uint32_t row_ = 0;

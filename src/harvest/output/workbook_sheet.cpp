@@ -2,14 +2,12 @@
 
 #include <xlsxwriter.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
-#include <system_error>
 
 #include "harvest/output/amount_text.h"
 #include "harvest/output/sheet_text.h"
-#include "platform/private_files.h"
+#include "harvest/output/workbook_parts.h"
 
 namespace harvest {
 
@@ -25,31 +23,6 @@ std::string with_number_grouping(std::size_t n) {
         grouped += digits[i];
     }
     return grouped;
-}
-
-std::string system_message(int error) {
-    return std::system_category().message(error);
-}
-
-std::size_t date_time_slot(DateTimeShape shape) {
-    return static_cast<std::size_t>(shape.clock) * 4 + (shape.seconds ? 2 : 0) +
-           (shape.one_digit_hour ? 1 : 0);
-}
-
-// libxlsxwriter reports a file it cannot create on standard error, outside the log; creating it
-// first gives the reason in our own words. It is made 0600 here, a mode that libxlsxwriter's
-// rewrite of the file keeps.
-void check_creatable(const std::filesystem::path& file) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    errno = 0;
-    std::FILE* probe = platform::create_private_file(file);
-    if (probe == nullptr) {
-        const auto folder = file.parent_path().empty() ? "." : file.parent_path().string();
-        throw std::runtime_error("cannot create a file in " + folder + ": " +
-                                 system_message(errno ? errno : EIO));
-    }
-    std::fclose(probe);
 }
 
 }  // namespace
@@ -74,29 +47,13 @@ WorkbookSheet::WorkbookSheet(const std::filesystem::path& file, std::string_view
                                  " columns do not fit in a sheet (at most " +
                                  with_number_grouping(LXW_COL_MAX) + ")");
     }
-    check_creatable(file);
-
-    // Row data waits in temporary files until close; keep them beside the target.
-    temp_folder_ = file.parent_path().empty() ? "." : file.parent_path().string();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = temp_folder_.data();
-    const std::string file_name = file.string();
-    handle_.workbook = workbook_new_opt(file_name.c_str(), &options);
+    handle_.workbook = start_workbook(file, temp_folder_);
     lxw_workbook* workbook = handle_.workbook;
-    if (workbook == nullptr) {
-        throw std::runtime_error("out of memory starting the workbook");
-    }
     const std::string name(sheet_name);
     if (auto error = workbook_validate_sheet_name(workbook, name.c_str())) {
         throw std::runtime_error("sheet name \"" + name + "\": " + lxw_strerror(error));
     }
-    errno = 0;
-    sheet_ = handle_.sheet = workbook_add_worksheet(workbook, name.c_str());
-    if (sheet_ == nullptr) {
-        throw std::runtime_error("cannot create a temporary file in " + temp_folder_ + ": " +
-                                 system_message(errno ? errno : EIO));
-    }
+    sheet_ = handle_.sheet = add_worksheet(workbook, name, temp_folder_);
 
     bold_ = workbook_add_format(workbook);
     format_set_bold(bold_);
@@ -184,12 +141,7 @@ void WorkbookSheet::write_text(std::string_view cell, lxw_format* format) {
 }
 
 lxw_format* WorkbookSheet::date_time_format_for(DateTimeShape shape) {
-    auto& format = date_times_[date_time_slot(shape)];
-    if (format == nullptr) {
-        format = workbook_add_format(handle_.workbook);
-        format_set_num_format(format, date_time_format(shape).c_str());
-    }
-    return format;
+    return date_times_.format_for(handle_.workbook, shape);
 }
 
 void WorkbookSheet::refuse(std::string reason) {
@@ -197,19 +149,10 @@ void WorkbookSheet::refuse(std::string reason) {
 }
 
 std::vector<RefusedCell> WorkbookSheet::close() {
-    errno = 0;
-    const auto error = workbook_close(handle_.workbook);
-    const int system_error = errno;
-    // workbook_close frees the workbook whatever the outcome.
+    lxw_workbook* workbook = handle_.workbook;
     handle_.workbook = nullptr;
     handle_.sheet = sheet_ = nullptr;
-    if (error != LXW_NO_ERROR) {
-        std::string reason = lxw_strerror(error);
-        if (system_error != 0) {
-            reason += " (" + system_message(system_error) + ")";
-        }
-        throw std::runtime_error(reason);
-    }
+    close_workbook(workbook);
     return std::move(refused_);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harvest/output/column_typing.h"
+#include "harvest/output/workbook_parts.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -68,7 +69,7 @@ class WorkbookSheet {
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* bold_ = nullptr;
     lxw_format* amount_ = nullptr;
-    std::array<lxw_format*, 12> date_times_{};
+    DateTimeFormats date_times_;
     std::uint32_t row_ = 0;
     std::uint16_t column_ = 0;
     bool started_ = false;
