@@ -2,8 +2,10 @@
 
 #include <array>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ewaybill_gui.h"
@@ -20,6 +22,18 @@ constexpr std::array<std::pair<const char*, const char*>, 3> kRegisterSettings =
     {"inward", "BOOKS_INWARD"},
     {"others", "BOOKS_OTHERS"},
 }};
+
+// "{account}" in a register's path names each account's own register, for a run of several.
+std::filesystem::path account_register(const std::filesystem::path& path,
+                                       const std::string& account) {
+    std::string text = path.string();
+    constexpr std::string_view kAccount = "{account}";
+    for (std::size_t at = 0; (at = text.find(kAccount, at)) != std::string::npos;
+         at += account.size()) {
+        text.replace(at, kAccount.size(), account);
+    }
+    return text;
+}
 
 std::string reconciliation_name(const std::string& family) {
     return "ewaybill_reconciliation_" + family + ".xlsx";
@@ -115,8 +129,10 @@ void EWaybillGUI::write_reconciliations() {
                                                      *harvest::parse_date_text(from_date_str),
                                                      *harvest::parse_date_text(to_date_str),
                                                      {}};
+            reconcile::BooksOptions options = found->second;
+            options.register_file = account_register(options.register_file, username);
             const std::size_t count =
-                write_books_reconciliation(bills.take(), found->second, summary, workbook);
+                write_books_reconciliation(bills.take(), options, summary, workbook);
             spdlog::info("Reconciliation with the books saved: {} ({} {} a look)",
                          workbook.string(), count,
                          count == 1 ? "document needs" : "documents need");

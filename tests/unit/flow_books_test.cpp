@@ -42,9 +42,13 @@ class BooksRuns : public FlowFixture {
     std::filesystem::path register_file() const { return home_ / "sales.csv"; }
     // The books as the portal's rows, the first document's value changed to `first_value`.
     void write_register(const std::string& first_value) {
-        std::ofstream out(register_file());
+        write_register(register_file(), rows_of(*portal_, april_chunks("outward")), first_value);
+    }
+    static void write_register(const std::filesystem::path& path,
+                               const std::vector<std::vector<std::string>>& rows,
+                               const std::string& first_value) {
+        std::ofstream out(path);
         out << "Voucher No.,Date,GSTIN/UIN,Taxable Value,Invoice Value\n";
-        const auto rows = rows_of(*portal_, april_chunks("outward"));
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const std::string value = r == 0 ? first_value : "\"1,120.50\"";
             out << rows[r][0] << ',' << rows[r][1] << ',' << rows[r][0] << ',' << value << ','
@@ -102,6 +106,39 @@ TEST_F(BooksRuns, ARegisterThatCannotBeReadLeavesTheFilesAndAStatusThatStays) {
               "log." +
                   no_changes_line + "\nNot reconciled with the books: outward (see the log)");
     EXPECT_TRUE(exits.empty()) << "the window stays for the person to read";
+}
+
+// Each account's register, named by "{account}" in the setting, and its reconciliation in the
+// account's own folder; the end status counts them all.
+TEST_F(BooksRuns, SeveralAccountsEachReconcileWithTheirOwnRegister) {
+    portal_->passwords = {{"alice", "pw-a"}, {"bob", "pw-b"}};
+    portal_->otps = {{"alice", "111111"}, {"bob", "222222"}};
+    portal_->rows_name_the_user = true;
+    const Chunk chunk{"outward", "01/04/2024", "05/04/2024"};
+    write_register(home_ / "alice.csv", portal_->rows(chunk, "alice"), "\"9,999.00\"");
+    write_register(home_ / "bob.csv", portal_->rows(chunk, "bob"), "\"1,120.50\"");
+    setenv("BOOKS_OUTWARD", (home_ / "{account}.csv").c_str(), 1);
+
+    start("outward,alice,pw-a,01/04/2024,05/04/2024\noutward,bob,pw-b,01/04/2024,05/04/2024\n");
+    on_worker([this] { gui_->start_flow(); });
+    for (const char* otp : {"111111", "222222"}) {
+        on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
+        on_worker([this, otp] { gui_->submit_otp_code(otp); });
+    }
+    for (const char* account : {"alice", "bob"}) {
+        const auto folder = data_folder() / account;
+        EXPECT_TRUE(std::filesystem::exists(folder / "ewaybill_reconciliation_outward.xlsx"));
+        const std::string csv = read_file(folder / "ewaybill_reconciliation_outward.csv");
+        EXPECT_EQ(csv.find("In books only"), std::string::npos) << account << ": " << csv;
+        EXPECT_EQ(csv.find("Value differs") != std::string::npos, account == std::string("alice"))
+            << account << ": " << csv;
+    }
+    EXPECT_FALSE(std::filesystem::exists(workbook()));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_TRUE(statuses.back().ends_with(
+        "\nDocuments needing a look: 1 (ewaybill_reconciliation_outward.xlsx)"))
+        << statuses.back();
+    EXPECT_EQ(exits, std::vector<int>{0});
 }
 
 TEST_F(BooksRuns, ABadToleranceStopsTheRunBeforeTheBrowser) {
