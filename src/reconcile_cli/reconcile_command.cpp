@@ -139,9 +139,9 @@ int reconcile_range(const Arguments& arguments, std::ostream& out) {
                                              {}};
     const std::size_t to_look_at =
         write_books_reconciliation(std::move(bills), options, summary, workbook);
-    out << workbook.string() << " written, and " << reconcile::reconciliation_csv_path(workbook)
-        << ": " << to_look_at << (to_look_at == 1 ? " document needs" : " documents need")
-        << " a look\n";
+    out << workbook.string() << " written, and "
+        << reconcile::reconciliation_csv_path(workbook).string() << ": " << to_look_at
+        << (to_look_at == 1 ? " document needs" : " documents need") << " a look\n";
     return 0;
 }
 

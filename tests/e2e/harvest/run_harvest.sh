@@ -303,6 +303,16 @@ check_reconciliation() {
         fail "no record of the reconciliation"
     grep -qF -- "($count documents need a look)" <<<"$saved" ||
         fail "the log's count is not the workbook's $count: $saved"
+    # The command gives the same rows from the record the run kept.
+    local command="$(dirname "$program")/ewaybill-reconcile"
+    HOME="$home" "$command" --family outward --books "$home/Books/sales_register.csv" \
+        --from "$from" --to "$to" "$work/from_record.xlsx" >&2 ||
+        fail "ewaybill-reconcile failed on the run's record"
+    cmp "$work/from_record.csv" "${workbook%.xlsx}.csv" ||
+        fail "ewaybill-reconcile's CSV differs from the harvest's"
+    /usr/bin/python3 "$(dirname "$0")/check_reconciliation.py" "$work/books_plan.json" \
+        "$work/from_record.xlsx" "$work/from_record.csv" >/dev/null ||
+        fail "ewaybill-reconcile's workbook is not as planted"
 }
 
 check_record_intact() {
