@@ -26,7 +26,7 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 
-expected_files=$'./usr/bin/ewaybill\n./usr/bin/ewaybill-export2csv\n./usr/bin/ewaybill-store\n./usr/bin/ewaybill-reconcile\n./usr/share/applications/ewaybill.desktop\n./usr/share/icons/hicolor/scalable/apps/ewaybill.svg'
+expected_files=$'./usr/bin/ewaybill\n./usr/bin/ewaybill-export2csv\n./usr/bin/ewaybill-reconcile\n./usr/bin/ewaybill-store\n./usr/share/applications/ewaybill.desktop\n./usr/share/icons/hicolor/scalable/apps/ewaybill.svg'
 files=$(cd "$unpacked" && find . -type f | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds"$'\n'"$files"$'\n'"instead of"$'\n'"$expected_files"
 
