@@ -1,5 +1,6 @@
-// Peak memory of reading a 100,000-row books register, CSV and xlsx, against its size on disk.
-// Each format runs in a child process of its own, so one's peak does not hide the other's.
+// Peak memory of reading a 100,000-row books register, CSV, a lean xlsx and an xlsx with the
+// tax columns of an accounting program, against its size on disk. Each runs in a child process
+// of its own, so one's peak does not hide the other's.
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "books/register_reader.h"
 
@@ -33,15 +35,21 @@ void write_csv(const std::filesystem::path& path) {
     }
 }
 
-void write_xlsx(const std::filesystem::path& path) {
+// The lean register has only the columns read; an accounting program's sales register also has
+// the voucher type, each tax, the round-off and the narration.
+void write_xlsx(const std::filesystem::path& path, bool with_taxes) {
     lxw_workbook* book = workbook_new(path.c_str());
     lxw_worksheet* sheet = workbook_add_worksheet(book, "Sales");
     lxw_format* date = workbook_add_format(book);
     format_set_num_format(date, "dd/mm/yyyy");
-    const char* headers[] = {"Date",      "Particulars",   "Voucher No.",
-                             "GSTIN/UIN", "Taxable Value", "Gross Total"};
-    for (lxw_col_t c = 0; c < 6; ++c) {
-        worksheet_write_string(sheet, 0, c, headers[c], nullptr);
+    std::vector<const char*> headers = {"Date",      "Particulars",   "Voucher No.",
+                                        "GSTIN/UIN", "Taxable Value", "Gross Total"};
+    if (with_taxes) {
+        headers.insert(headers.end(),
+                       {"Voucher Type", "IGST", "CGST", "SGST", "Cess", "Round Off", "Narration"});
+    }
+    for (std::size_t c = 0; c < headers.size(); ++c) {
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), headers[c], nullptr);
     }
     for (int i = 0; i < kRows; ++i) {
         const auto r = static_cast<lxw_row_t>(i + 1);
@@ -51,6 +59,20 @@ void write_xlsx(const std::filesystem::path& path) {
         worksheet_write_string(sheet, r, 3, gstin(i).c_str(), nullptr);
         worksheet_write_number(sheet, r, 4, 1000.5 + i, nullptr);
         worksheet_write_number(sheet, r, 5, 1180.59 + i, nullptr);
+        if (with_taxes) {
+            const bool interstate = i % 3 == 0;
+            const double tax = (1000.5 + i) * 0.18;
+            worksheet_write_string(sheet, r, 6, "Sales GST", nullptr);
+            worksheet_write_number(sheet, r, 7, interstate ? tax : 0, nullptr);
+            worksheet_write_number(sheet, r, 8, interstate ? 0 : tax / 2, nullptr);
+            worksheet_write_number(sheet, r, 9, interstate ? 0 : tax / 2, nullptr);
+            worksheet_write_number(sheet, r, 10, 0, nullptr);
+            worksheet_write_number(sheet, r, 11, 0.09 - (i % 19) / 100.0, nullptr);
+            worksheet_write_string(
+                sheet, r, 12,
+                ("Being goods sold vide order " + std::to_string(50000 + i % 40000)).c_str(),
+                nullptr);
+        }
     }
     workbook_close(book);
 }
@@ -103,12 +125,16 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
     const auto csv = dir / "books_bench.csv";
     const auto xlsx = dir / "books_bench.xlsx";
+    const auto taxes = dir / "books_bench_taxes.xlsx";
     write_csv(csv);
-    write_xlsx(xlsx);
-    measure(csv);
-    measure(xlsx);
+    write_xlsx(xlsx, false);
+    write_xlsx(taxes, true);
+    for (const auto& file : {csv, xlsx, taxes}) {
+        measure(file);
+    }
     if (std::getenv("KEEP") == nullptr) {
-        std::filesystem::remove(csv);
-        std::filesystem::remove(xlsx);
+        for (const auto& file : {csv, xlsx, taxes}) {
+            std::filesystem::remove(file);
+        }
     }
 }
