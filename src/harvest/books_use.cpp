@@ -66,7 +66,9 @@ bool EWaybillGUI::use_books_settings() {
         for (const auto& [family, setting] : kRegisterSettings) {
             const auto path = platform::get_env(setting);
             if (path && !path->empty()) {
-                options.register_file = *path;
+                // A relative path is taken from the data folder, beside config.env: the
+                // program's working folder depends on how it was started.
+                options.register_file = output_dir / *path;
                 books_.emplace(family, options);
             }
         }

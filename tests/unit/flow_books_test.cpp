@@ -108,16 +108,20 @@ TEST_F(BooksRuns, ARegisterThatCannotBeReadLeavesTheFilesAndAStatusThatStays) {
     EXPECT_TRUE(exits.empty()) << "the window stays for the person to read";
 }
 
-// Each account's register, named by "{account}" in the setting, and its reconciliation in the
-// account's own folder; the end status counts them all.
+// Each account's register, named by "{account}" in a setting relative to the data folder, and
+// its reconciliation in the account's own folder; the end status counts them all.
 TEST_F(BooksRuns, SeveralAccountsEachReconcileWithTheirOwnRegister) {
     portal_->passwords = {{"alice", "pw-a"}, {"bob", "pw-b"}};
     portal_->otps = {{"alice", "111111"}, {"bob", "222222"}};
     portal_->rows_name_the_user = true;
     const Chunk chunk{"outward", "01/04/2024", "05/04/2024"};
-    write_register(home_ / "alice.csv", portal_->rows(chunk, "alice"), "\"9,999.00\"");
-    write_register(home_ / "bob.csv", portal_->rows(chunk, "bob"), "\"1,120.50\"");
-    setenv("BOOKS_OUTWARD", (home_ / "{account}.csv").c_str(), 1);
+    // A relative path: from the data folder.
+    std::filesystem::create_directories(data_folder() / "books");
+    write_register(data_folder() / "books" / "alice.csv", portal_->rows(chunk, "alice"),
+                   "\"9,999.00\"");
+    write_register(data_folder() / "books" / "bob.csv", portal_->rows(chunk, "bob"),
+                   "\"1,120.50\"");
+    setenv("BOOKS_OUTWARD", "books/{account}.csv", 1);
 
     start("outward,alice,pw-a,01/04/2024,05/04/2024\noutward,bob,pw-b,01/04/2024,05/04/2024\n");
     on_worker([this] { gui_->start_flow(); });
