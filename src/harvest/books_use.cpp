@@ -53,7 +53,8 @@ bool EWaybillGUI::use_books_settings() {
     books_.clear();
     try {
         reconcile::BooksOptions options;
-        if (const auto tolerance = platform::get_env("BOOKS_TOLERANCE")) {
+        const auto tolerance = platform::get_env("BOOKS_TOLERANCE");
+        if (tolerance && !tolerance->empty()) {
             try {
                 options.settings.tolerance = reconcile::parse_tolerance(*tolerance);
             } catch (const std::invalid_argument& error) {
