@@ -123,6 +123,13 @@ class PortalSimWalk : public testing::Test {
 
     void open(const std::string& path) { session_->navigate(portal_ + path); }
     std::string address() { return platform::ascii_lower(session_->current_url()); }
+    // A busy machine may still be loading the next page when a click returns.
+    std::string address_once_it_has(const std::string& part) {
+        for (int i = 0; i < 50 && address().find(part) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(200ms);
+        }
+        return address();
+    }
     webdriver::ElementRef by_id(const char* id) { return session_->find(Locator::id(id)); }
     void type(const char* id, const std::string& text) {
         portal::safe_fill(*session_, pauser_, by_id(id), text);
@@ -186,11 +193,8 @@ class PortalSimWalk : public testing::Test {
         const std::string otp = control("state")["otp"];
         session_->send_keys(by_id(login::otp_input_id), otp);
         session_->click(by_id(login::otp_submit_id));
-        // A busy machine may still be loading the next page when the click returns.
-        for (int i = 0; i < 50 && address().find("mandatory2fa") == std::string::npos; ++i) {
-            std::this_thread::sleep_for(200ms);
-        }
-        EXPECT_NE(address().find("mandatory2fa"), std::string::npos) << address();
+        EXPECT_NE(address_once_it_has("mandatory2fa").find("mandatory2fa"), std::string::npos)
+            << address();
         EXPECT_FALSE(logged_in()) << "two-factor page";
 
         const auto yes = session_->find_all(Locator::xpath(login::yes_button_xpath));
@@ -200,7 +204,7 @@ class PortalSimWalk : public testing::Test {
         portal::find_and_click(*session_, pauser_, {login::yes_button_xpath});
         EXPECT_TRUE(alert_within(3s).has_value()) << "Yes answers with an alert";
         portal::find_and_click(*session_, pauser_, {login::exit_button_xpath});
-        EXPECT_NE(address().find("mainmenu"), std::string::npos) << address();
+        EXPECT_NE(address_once_it_has("mainmenu").find("mainmenu"), std::string::npos) << address();
         EXPECT_TRUE(logged_in());
     }
 
