@@ -17,10 +17,11 @@ import csv
 import datetime
 import decimal
 import json
-import re
 import sys
 
 import openpyxl
+
+from make_books import normalise_number
 
 BUCKETS = ["Matched", "Value differs", "Date differs", "GSTIN differs", "In e-way bills only",
            "In books only", "Cancelled or rejected"]
@@ -32,14 +33,6 @@ DATE_COLUMNS = ["Document Date", "EWB Document Date"]
 AMOUNT_COLUMNS = ["Taxable Value", "Total Value", "EWB Taxable Value", "EWB Total Value"]
 SPLIT_FLAG = "Split over "
 MAX_REPORTED = 20
-
-
-def normalise_number(number):
-    """Leading zeros of each digit run dropped (runs as written), then case, blanks and
-    / - _ . dropped."""
-    trimmed = re.sub(r"[0-9]+", lambda m: m.group(0).lstrip("0") or "0", number)
-    kept = re.sub(r"[ \t/\-_.]", "", trimmed)
-    return "".join(c.lower() if c.isascii() else c for c in kept)
 
 
 def is_number(value):
