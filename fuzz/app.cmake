@@ -5,8 +5,8 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
 endif()
 add_executable(fuzz_app_settings ${CMAKE_CURRENT_SOURCE_DIR}/app_settings_fuzz.cpp
-    ${CMAKE_SOURCE_DIR}/src/app/run_record.cpp
-    ${CMAKE_SOURCE_DIR}/src/app/config_env.cpp
+    ${CMAKE_SOURCE_DIR}/src/settings/run_line.cpp
+    ${CMAKE_SOURCE_DIR}/src/settings/config_env.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/environment.cpp)
 target_compile_options(fuzz_app_settings PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_options(fuzz_app_settings PRIVATE -fsanitize=fuzzer,address,undefined)

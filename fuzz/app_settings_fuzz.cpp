@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/config_env.h"
-#include "app/run_record.h"
+#include "settings/config_env.h"
+#include "settings/run_line.h"
 
 namespace {
 
@@ -19,20 +19,20 @@ void require(bool condition) {
 }
 
 bool trimmed(const std::string& text) {
-    return app::trim_ascii_white_space(text) == text;
+    return settings::trim_ascii_white_space(text) == text;
 }
 
 void check_run_record(std::string_view text) {
-    const std::string content = app::trim_ascii_white_space(text);
+    const std::string content = settings::trim_ascii_white_space(text);
     try {
-        const app::RunRecord record = app::parse_run_record(text);
+        const settings::RunLine record = settings::parse_run_line(text);
         require(!content.empty());
         for (const std::string& field : record.fields) {
             require(trimmed(field));
             require(field.find(',') == std::string::npos);
         }
         require(record.module_name() ==
-                app::trim_ascii_white_space(content.substr(0, content.find(','))));
+                settings::trim_ascii_white_space(content.substr(0, content.find(','))));
     } catch (const std::runtime_error& e) {
         require(content.empty());
         require(std::string_view(e.what()) == "File is empty");
@@ -40,7 +40,7 @@ void check_run_record(std::string_view text) {
 }
 
 void check_config_env(std::string_view text) {
-    const app::ConfigEnv config = app::parse_config_env(text);
+    const settings::ConfigEnv config = settings::parse_config_env(text);
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     require(config.entries.size() + config.malformed_lines.size() <= lines);
     for (const auto& [key, value] : config.entries) {
@@ -60,15 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     check_run_record(bytes);
     check_config_env(bytes);
-    if (app::is_valid_utf8(bytes)) {
+    if (settings::is_valid_utf8(bytes)) {
         // A valid text stays valid when cut between code points, never inside one.
         for (std::size_t i = 0; i <= bytes.size(); ++i) {
             const bool boundary =
                 i == bytes.size() || (static_cast<unsigned char>(bytes[i]) & 0xC0u) != 0x80u;
             if (boundary) {
-                require(app::is_valid_utf8(bytes.substr(0, i)));
+                require(settings::is_valid_utf8(bytes.substr(0, i)));
             } else {
-                require(!app::is_valid_utf8(bytes.substr(0, i)));
+                require(!settings::is_valid_utf8(bytes.substr(0, i)));
             }
         }
     }

@@ -43,7 +43,7 @@ std::vector<FamilySummary> family_summaries(const harvest::HarvestStore& store,
     return families;
 }
 
-AccountOutcome outcome_without_harvest(const RunRecord& record, const std::string& today,
+AccountOutcome outcome_without_harvest(const settings::RunLine& record, const std::string& today,
                                        AccountOutcome::Reach reach) {
     const std::string from = record.from_date().empty() ? today : record.from_date();
     const std::string to = record.to_date().empty() ? today : record.to_date();

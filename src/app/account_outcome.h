@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_record.h"
 #include "harvest/harvest_store.h"
 #include "harvest/output/run_summary.h"
+#include "settings/run_line.h"
 
 namespace app {
 
@@ -35,7 +35,7 @@ std::vector<FamilySummary> family_summaries(const harvest::HarvestStore& store,
 
 // An account the run ended in before its harvest began, or never reached: every chunk of its
 // families is lacking. `today` stands for an empty date.
-AccountOutcome outcome_without_harvest(const RunRecord& record, const std::string& today,
+AccountOutcome outcome_without_harvest(const settings::RunLine& record, const std::string& today,
                                        AccountOutcome::Reach reach);
 
 // One line per account and family. The file of an account the run ended in, or never reached,

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "app/ewaybill_gui.h"
-#include "app/today.h"
 #include "harvest/output/run_summary.h"
+#include "settings/today.h"
 
 // A run of several accounts that ends early still tells what it did, so the summary of an
 // earlier run never stands for this one.
@@ -19,9 +19,9 @@ void EWaybillGUI::write_summary_of_ended_run() {
         std::lock_guard lock(harvest_mutex_);
         outcomes = account_outcomes_;
         if (outcomes.size() < accounts.size()) {
-            const app::RunRecord& record = accounts[outcomes.size()];
+            const settings::RunLine& record = accounts[outcomes.size()];
             app::AccountOutcome current = app::outcome_without_harvest(
-                record, app::today_text(), app::AccountOutcome::Reach::interrupted);
+                record, settings::today_text(), app::AccountOutcome::Reach::interrupted);
             // Its harvest had begun: the chunks fetched so far count.
             if (!harvest_store_.families().empty()) {
                 const app::FamilySummary dates = current.families.front();
@@ -31,7 +31,7 @@ void EWaybillGUI::write_summary_of_ended_run() {
         }
     }
     for (std::size_t i = outcomes.size(); i < accounts.size(); ++i) {
-        outcomes.push_back(app::outcome_without_harvest(accounts[i], app::today_text(),
+        outcomes.push_back(app::outcome_without_harvest(accounts[i], settings::today_text(),
                                                         app::AccountOutcome::Reach::not_reached));
     }
     const std::filesystem::path summary = output_dir / "run_summary.csv";

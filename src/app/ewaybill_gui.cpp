@@ -9,8 +9,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/driver_search.h"
-#include "app/logging.h"
 #include "app/signal_close.h"
 #include "harvest/output/temporary_files.h"
 #include "keyring/password_store.h"
@@ -21,6 +19,8 @@
 #include "portal/diagnosis_saver.h"
 #include "portal/pauser.h"
 #include "record/harvest_record.h"
+#include "settings/driver_search.h"
+#include "settings/logging.h"
 #include "store/account_lock.h"
 #include "webdriver/browser.h"
 
@@ -73,9 +73,9 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
       password_store_(options_.password_store ? options_.password_store
                                               : std::make_shared<keyring::SystemKeyring>()),
       diagnosis_saver_(std::make_unique<portal::DiagnosisSaver>(options_.wall_clock)) {
-    app::setup_logging();
+    settings::setup_logging();
     qInstallMessageHandler(&log_qt_message);
-    program_folder = app::program_folder_of(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    program_folder = settings::program_folder_of(argc > 0 && argv[0] != nullptr ? argv[0] : "");
     // The run-file dialogs need the toolkit before any window exists.
     if (QApplication::instance() == nullptr) {
         owned_application_ = std::make_unique<QApplication>(argc, argv);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/account_outcome.h"
-#include "app/run_record.h"
 #include "harvest/changes_files.h"
 #include "harvest/harvest_progress.h"
 #include "harvest/harvest_store.h"
@@ -24,6 +23,7 @@
 #include "login/flow_lock.h"
 #include "login/password_panel.h"
 #include "reconcile/books_reconciliation.h"
+#include "settings/run_line.h"
 #include "store/store_location.h"
 
 class QApplication;
@@ -240,7 +240,7 @@ class EWaybillGUI {
     // GUI thread reads `username` and `account_index` only for the panels they post.
     std::string module_name, username, password, from_date_str, to_date_str;
     // The run file's accounts in file order; the one in use is copied into the fields above.
-    std::vector<app::RunRecord> accounts;
+    std::vector<settings::RunLine> accounts;
     std::size_t account_index = 0;
     // Flow threads only, from start_flow on.
     std::string chrome_driver_path;
@@ -378,7 +378,7 @@ class EWaybillGUI {
     bool second_pass_done_ = false;
     std::vector<app::AccountOutcome> account_outcomes_;
     std::atomic<bool> run_ended_{false};  // the last account has ended
-    void apply_account_fields(const app::RunRecord& record);
+    void apply_account_fields(const settings::RunLine& record);
     void record_account_outcome(bool skipped);
     void next_account(bool skipped);
     // The account's portal session ends; false when the browser is lost.

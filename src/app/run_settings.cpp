@@ -4,21 +4,21 @@
 #include <exception>
 #include <system_error>
 
-#include "app/config_env.h"
-#include "app/driver_search.h"
 #include "app/ewaybill_gui.h"
-#include "app/run_file.h"
-#include "app/run_record.h"
-#include "app/today.h"
 #include "harvest/output/date_text.h"
 #include "platform/environment.h"
+#include "settings/config_env.h"
+#include "settings/driver_search.h"
+#include "settings/run_file.h"
+#include "settings/run_line.h"
+#include "settings/today.h"
 
-void EWaybillGUI::apply_account_fields(const app::RunRecord& record) {
+void EWaybillGUI::apply_account_fields(const settings::RunLine& record) {
     module_name.clear();
     username.clear();
     password.clear();
-    from_date_str = app::today_text();
-    to_date_str = app::today_text();
+    from_date_str = settings::today_text();
+    to_date_str = settings::today_text();
     std::string* members[] = {&module_name, &username, &password, &from_date_str, &to_date_str};
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
         if (!record.fields[i].empty()) {
@@ -43,13 +43,13 @@ void EWaybillGUI::load_credentials() {
         return;
     }
     try {
-        const auto lines = app::parse_run_file(app::read_text_file(path));
+        const auto lines = settings::parse_run_file(settings::read_text_file(path));
         // One account keeps its date check at the start of the flow, with its own status.
         if (lines.size() > 1) {
-            app::check_account_dates(lines, app::today());
+            settings::check_account_dates(lines, settings::today());
         }
-        for (const app::AccountLine& line : lines) {
-            accounts.push_back(line.record);
+        for (const settings::AccountLine& line : lines) {
+            accounts.push_back(line.run_line);
         }
         begin_account(0);
         if (several_accounts()) {
@@ -80,7 +80,7 @@ bool EWaybillGUI::check_run_dates() {
 }
 
 void EWaybillGUI::resolve_browser_settings() {
-    app::load_config_env(output_dir / "config.env");
-    chrome_driver_path = app::find_chrome_driver(program_folder, &platform::get_env);
-    headless = app::headless_from(platform::get_env("DEBUG_HEADLESS"));
+    settings::load_config_env(output_dir / "config.env");
+    chrome_driver_path = settings::find_chrome_driver(program_folder, &platform::get_env);
+    headless = settings::headless_from(platform::get_env("DEBUG_HEADLESS"));
 }

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "app/config_env.h"
 #include "app/ewaybill_gui.h"
-#include "app/record_settings.h"
 #include "harvest/changes_files.h"
 #include "harvest/date_chunks.h"
 #include "harvest/families.h"
 #include "keyring/password_store.h"
 #include "platform/environment.h"
 #include "record/harvest_record.h"
+#include "settings/config_env.h"
+#include "settings/record_settings.h"
 #include "store/account_lock.h"
 #include "store/record_store.h"
 #include "store/store_location.h"
@@ -35,7 +35,7 @@ std::string reuse_line(const record::ReuseCount& count) {
 void EWaybillGUI::load_record_driver() {
     try {
         const auto location = store::store_location(
-            app::config_env_value(output_dir / "config.env", "STORE_URL"), record_file());
+            settings::config_env_value(output_dir / "config.env", "STORE_URL"), record_file());
         store::RecordStore::load_driver(location);
     } catch (const std::exception&) {
         // The flow says what is wrong with STORE_URL when it reads the settings.
@@ -48,9 +48,9 @@ std::filesystem::path EWaybillGUI::record_file() const {
 
 bool EWaybillGUI::use_record_settings() {
     try {
-        reuse_settings_ = app::record_settings_from(platform::get_env("SETTLED_AFTER_DAYS"),
-                                                    platform::get_env("REUSE_HOURS"),
-                                                    platform::get_env("FETCH_ALL"));
+        reuse_settings_ = settings::record_settings_from(platform::get_env("SETTLED_AFTER_DAYS"),
+                                                         platform::get_env("REUSE_HOURS"),
+                                                         platform::get_env("FETCH_ALL"));
         record_location_ = store::store_location(platform::get_env("STORE_URL"), record_file());
     } catch (const std::exception& error) {
         spdlog::error("{}", error.what());

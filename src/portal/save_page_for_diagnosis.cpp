@@ -1,15 +1,15 @@
 #include <exception>
 
-#include "app/diagnostics_setting.h"
 #include "app/ewaybill_gui.h"
 #include "platform/environment.h"
 #include "portal/diagnosis_saver.h"
+#include "settings/diagnostics_setting.h"
 #include "webdriver/browser.h"
 
 void EWaybillGUI::save_page_for_diagnosis(const std::string& step) {
     try {
         // Read at each save, as config.env may have been loaded since the last one.
-        if (!app::diagnostics_wanted(platform::get_env("SAVE_DIAGNOSTICS"))) {
+        if (!settings::diagnostics_wanted(platform::get_env("SAVE_DIAGNOSTICS"))) {
             return;
         }
         std::vector<std::string> secrets{password};

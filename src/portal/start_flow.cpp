@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "app/ewaybill_gui.h"
-#include "app/page_wait_setting.h"
 #include "platform/ascii_case.h"
 #include "platform/environment.h"
 #include "portal/browser_launcher.h"
@@ -13,6 +12,7 @@
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
 #include "portal/portal_addresses.h"
+#include "settings/page_wait_setting.h"
 #include "webdriver/browser.h"
 #include "webdriver/chrome_options.h"
 
@@ -83,11 +83,11 @@ bool set_portal_addresses(EWaybillGUI& app) {
 // How the flow waits for the page, from config.env or the environment.
 bool use_page_wait_setting(EWaybillGUI& app) {
     try {
-        const app::PageWaitSetting setting = app::page_wait_setting_from(
+        const settings::PageWaitSetting setting = settings::page_wait_setting_from(
             platform::get_env("PAGE_WAIT_SECONDS"), platform::get_env("FIXED_PAUSES"));
         app.pauser().use({setting.fixed_pauses, setting.limit});
         return true;
-    } catch (const app::InvalidPageWait& error) {
+    } catch (const settings::InvalidPageWait& error) {
         spdlog::error("{}", error.what());
         app.updateStatusAndRaise("Invalid PAGE_WAIT_SECONDS in config.env (5 to 600 seconds)");
         return false;

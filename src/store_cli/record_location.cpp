@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/config_env.h"
 #include "platform/home_folder.h"
+#include "settings/config_env.h"
 #include "store/record_store.h"
 #include "store/store_error.h"
 
@@ -14,8 +14,9 @@ store::StoreLocation record_location(const std::optional<std::string>& db_option
         return store::StoreLocation(*db_option);
     }
     const auto data_folder = platform::home_folder() / "Orvane";
-    return store::store_location(app::config_env_value(data_folder / "config.env", "STORE_URL"),
-                                 data_folder / "ewaybill.db");
+    return store::store_location(
+        settings::config_env_value(data_folder / "config.env", "STORE_URL"),
+        data_folder / "ewaybill.db");
 }
 
 store::StoreLocation existing_record(const std::optional<std::string>& db_option) {

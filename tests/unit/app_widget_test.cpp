@@ -26,7 +26,7 @@
 
 #include "app/ewaybill_gui.h"
 #include "app/signal_close.h"
-#include "app_log_capture.h"
+#include "log_capture.h"
 
 namespace fs = std::filesystem;
 

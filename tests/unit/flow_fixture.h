@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/ewaybill_gui.h"
-#include "app_log_capture.h"
 #include "flow_scripted_browser.h"
 #include "flow_scripted_portal.h"
 #include "keyring/password_store.h"
+#include "log_capture.h"
 #include "portal/browser_launcher.h"
 #include "portal/pauser.h"
 

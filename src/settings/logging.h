@@ -6,7 +6,7 @@
 #include <spdlog/common.h>
 #include <spdlog/formatter.h>
 
-namespace app {
+namespace settings {
 
 // "[2024-03-01 09:15:02,042] [WARNING] - message", in local time.
 std::unique_ptr<spdlog::formatter> make_log_formatter();
@@ -18,4 +18,4 @@ std::string_view log_level_name(spdlog::level::level_enum level);
 // format, threshold INFO, flushing every record. Safe to call more than once.
 void setup_logging();
 
-}  // namespace app
+}  // namespace settings

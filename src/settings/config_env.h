@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace app {
+namespace settings {
 
 // What a settings file holds: its KEY=VALUE pairs in file order, and the
 // numbers (from 1) of the lines that were neither pairs, blank nor comments.
@@ -30,4 +30,4 @@ void load_config_env(const std::filesystem::path& path);
 std::optional<std::string> config_env_value(const std::filesystem::path& path,
                                             const std::string& key);
 
-}  // namespace app
+}  // namespace settings

@@ -7,15 +7,15 @@
 #include <sstream>
 #include <string>
 
-#include "app/logging.h"
+#include "settings/logging.h"
 
 // Copies the records of the process's logger into a string while it lives.
 class LogCapture {
   public:
     LogCapture() {
-        app::setup_logging();
+        settings::setup_logging();
         sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-        sink_->set_formatter(app::make_log_formatter());
+        sink_->set_formatter(settings::make_log_formatter());
         spdlog::default_logger()->sinks().push_back(sink_);
     }
     ~LogCapture() {

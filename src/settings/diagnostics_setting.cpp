@@ -1,9 +1,9 @@
-#include "app/diagnostics_setting.h"
+#include "settings/diagnostics_setting.h"
 
-#include "app/run_record.h"
 #include "platform/ascii_case.h"
+#include "settings/run_line.h"
 
-namespace app {
+namespace settings {
 
 bool diagnostics_wanted(const std::optional<std::string>& value) {
     if (!value) {
@@ -13,4 +13,4 @@ bool diagnostics_wanted(const std::optional<std::string>& value) {
     return word != "false" && word != "0" && word != "no" && word != "off";
 }
 
-}  // namespace app
+}  // namespace settings

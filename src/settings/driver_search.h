@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace app {
+namespace settings {
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
@@ -24,4 +24,4 @@ std::string find_chrome_driver(const std::filesystem::path& program_folder, cons
 // DEBUG_HEADLESS trimmed and lower-cased equals "true".
 bool headless_from(const std::optional<std::string>& value);
 
-}  // namespace app
+}  // namespace settings

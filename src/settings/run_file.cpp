@@ -1,13 +1,13 @@
-#include "app/run_file.h"
+#include "settings/run_file.h"
 
 #include <algorithm>
 #include <string>
 
-#include "app/account_folder.h"
 #include "harvest/output/date_text.h"
 #include "platform/ascii_case.h"
+#include "settings/account_folder.h"
 
-namespace app {
+namespace settings {
 
 namespace {
 
@@ -29,14 +29,14 @@ void check_one_of_several(const AccountLine& account, std::string_view line,
         fail(account.line_number,
              "expected 5 comma-separated fields, found " + std::to_string(fields));
     }
-    const std::string& username = account.record.username();
+    const std::string& username = account.run_line.username();
     if (const auto problem = account_folder_problem(username)) {
         fail(account.line_number, "the user name cannot be a folder name: " + *problem);
     }
     // Windows folder names ignore letter case, so such accounts would share a folder.
     const std::string folded = platform::ascii_lower(username);
     for (const AccountLine& earlier : before) {
-        if (platform::ascii_lower(earlier.record.username()) == folded) {
+        if (platform::ascii_lower(earlier.run_line.username()) == folded) {
             fail(account.line_number,
                  "user " + username + " is already on line " + std::to_string(earlier.line_number));
         }
@@ -64,7 +64,7 @@ std::vector<AccountLine> parse_run_file(std::string_view text) {
     }
     std::vector<AccountLine> accounts;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        AccountLine account{parse_run_record(lines[i]), numbers[i]};
+        AccountLine account{parse_run_line(lines[i]), numbers[i]};
         if (lines.size() > 1) {
             check_one_of_several(account, lines[i], accounts);
         }
@@ -78,7 +78,7 @@ void check_account_dates(const std::vector<AccountLine>& accounts,
     for (const AccountLine& account : accounts) {
         std::chrono::year_month_day dates[2] = {today, today};
         int i = 0;
-        for (const std::string& date : {account.record.from_date(), account.record.to_date()}) {
+        for (const std::string& date : {account.run_line.from_date(), account.run_line.to_date()}) {
             if (!date.empty()) {
                 const auto parsed = harvest::parse_date_text(date);
                 if (!parsed) {
@@ -94,4 +94,4 @@ void check_account_dates(const std::vector<AccountLine>& accounts,
     }
 }
 
-}  // namespace app
+}  // namespace settings

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/account_folder.h"
+#include "settings/account_folder.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(AccountFolder, NamesThatCannotBeFoldersOnLinuxOrWindowsAreRefused) {
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.username));
-        const std::optional<std::string> problem = app::account_folder_problem(c.username);
+        const std::optional<std::string> problem = settings::account_folder_problem(c.username);
         if (c.reason.empty()) {
             EXPECT_EQ(problem, std::nullopt);
         } else {

@@ -1,4 +1,4 @@
-#include "app/run_record.h"
+#include "settings/run_line.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace app {
+namespace settings {
 namespace {
 
 bool is_white_space(char c) {
@@ -68,24 +68,24 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-RunRecord parse_run_record(std::string_view text) {
+RunLine parse_run_line(std::string_view text) {
     const std::string content = trim_ascii_white_space(text);
     if (content.empty()) {
         throw std::runtime_error("File is empty");
     }
-    RunRecord record;
+    RunLine line;
     std::size_t start = 0;
-    for (std::size_t position = 0; position < record.fields.size(); ++position) {
+    for (std::size_t position = 0; position < line.fields.size(); ++position) {
         const std::size_t comma = content.find(',', start);
         const std::size_t end = comma == std::string::npos ? content.size() : comma;
-        record.fields[position] =
+        line.fields[position] =
             trim_ascii_white_space(std::string_view(content).substr(start, end - start));
         if (comma == std::string::npos) {
             break;
         }
         start = comma + 1;
     }
-    return record;
+    return line;
 }
 
 std::string read_text_file(const std::filesystem::path& path) {
@@ -113,4 +113,4 @@ std::string read_text_file(const std::filesystem::path& path) {
     return bytes;
 }
 
-}  // namespace app
+}  // namespace settings

@@ -1,14 +1,14 @@
-#include "app/config_env.h"
+#include "settings/config_env.h"
 
 #include <spdlog/spdlog.h>
 
 #include <exception>
 #include <system_error>
 
-#include "app/run_record.h"
 #include "platform/environment.h"
+#include "settings/run_line.h"
 
-namespace app {
+namespace settings {
 namespace {
 
 std::string unquote(std::string value) {
@@ -92,4 +92,4 @@ std::optional<std::string> config_env_value(const std::filesystem::path& path,
     return std::nullopt;
 }
 
-}  // namespace app
+}  // namespace settings

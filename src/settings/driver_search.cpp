@@ -1,13 +1,13 @@
-#include "app/driver_search.h"
+#include "settings/driver_search.h"
 
 #include <system_error>
 
-#include "app/run_record.h"
 #include "platform/ascii_case.h"
 #include "platform/environment.h"
 #include "platform/home_folder.h"
+#include "settings/run_line.h"
 
-namespace app {
+namespace settings {
 namespace fs = std::filesystem;
 
 namespace {
@@ -71,4 +71,4 @@ bool headless_from(const std::optional<std::string>& value) {
     return platform::ascii_lower(trim_ascii_white_space(value.value_or("false"))) == "true";
 }
 
-}  // namespace app
+}  // namespace settings

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "app/config_env.h"
-#include "app/diagnostics_setting.h"
-#include "app/driver_search.h"
-#include "app/page_wait_setting.h"
-#include "app_log_capture.h"
+#include "log_capture.h"
+#include "settings/config_env.h"
+#include "settings/diagnostics_setting.h"
+#include "settings/driver_search.h"
+#include "settings/page_wait_setting.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,7 @@ TEST(ConfigEnvSyntax, ReadsPairsAndSkipsTheRest) {
         {"empty_text", "", {}, {}},
     };
     for (const Case& c : cases) {
-        const app::ConfigEnv config = app::parse_config_env(c.text);
+        const settings::ConfigEnv config = settings::parse_config_env(c.text);
         EXPECT_EQ(config.entries, c.entries) << c.name;
         EXPECT_EQ(config.malformed_lines, c.malformed) << c.name;
     }
@@ -109,9 +109,9 @@ TEST_F(LoadConfigEnv, AddsKeysWithoutOverridingTheEnvironment) {
     setenv("APP_TEST_PRESENT", "from environment", 1);
     setenv("APP_TEST_EMPTY", "", 1);
     LogCapture log;
-    app::load_config_env(file("config.env",
-                              "APP_TEST_FROM_FILE=\"file value\"\nAPP_TEST_PRESENT=file\n"
-                              "APP_TEST_EMPTY=file\nhunter2\n"));
+    settings::load_config_env(file("config.env",
+                                   "APP_TEST_FROM_FILE=\"file value\"\nAPP_TEST_PRESENT=file\n"
+                                   "APP_TEST_EMPTY=file\nhunter2\n"));
     EXPECT_STREQ(std::getenv("APP_TEST_FROM_FILE"), "file value");
     EXPECT_STREQ(std::getenv("APP_TEST_PRESENT"), "from environment");
     EXPECT_STREQ(std::getenv("APP_TEST_EMPTY"), "");
@@ -122,14 +122,14 @@ TEST_F(LoadConfigEnv, AddsKeysWithoutOverridingTheEnvironment) {
 TEST_F(LoadConfigEnv, MissingFileIsSilentAndUnreadableFileWarns) {
     EnvironmentGuard guard({"APP_TEST_X"});
     LogCapture log;
-    app::load_config_env(root_ / "absent.env");
+    settings::load_config_env(root_ / "absent.env");
     EXPECT_EQ(log.text(), "");
     fs::create_directories(root_ / "folder.env");
-    app::load_config_env(root_ / "folder.env");
+    settings::load_config_env(root_ / "folder.env");
     EXPECT_NE(log.text().find("[WARNING] - Could not read config.env: Is a directory"),
               std::string::npos)
         << log.text();
-    app::load_config_env(file("latin1.env", "APP_TEST_X=caf\xE9"));
+    settings::load_config_env(file("latin1.env", "APP_TEST_X=caf\xE9"));
     EXPECT_EQ(std::getenv("APP_TEST_X"), nullptr);
 }
 
@@ -139,7 +139,7 @@ TEST(HeadlessFlag, OnlyTrueInAnyCaseBetweenBlanks) {
         {"yes", false},   {"", false},    {"false", false}, {"truee", false}, {std::nullopt, false},
     };
     for (const auto& [value, headless] : cases) {
-        EXPECT_EQ(app::headless_from(value), headless) << value.value_or("(absent)");
+        EXPECT_EQ(settings::headless_from(value), headless) << value.value_or("(absent)");
     }
 }
 
@@ -150,7 +150,7 @@ TEST(DiagnosticsSetting, OnUnlessTurnedOffInAnyCaseBetweenBlanks) {
         {"0", false},         {"no", false},    {"Off", false},
     };
     for (const auto& [value, wanted] : cases) {
-        EXPECT_EQ(app::diagnostics_wanted(value), wanted) << value.value_or("(absent)");
+        EXPECT_EQ(settings::diagnostics_wanted(value), wanted) << value.value_or("(absent)");
     }
 }
 
@@ -164,11 +164,12 @@ TEST(PageWaitSetting, LimitIsAWholeNumberOfSecondsFrom5To600) {
     for (const auto& [value, seconds] : cases) {
         const std::string label = value.value_or("(absent)");
         if (seconds < 0) {
-            EXPECT_THROW(app::page_wait_setting_from(value, std::nullopt), app::InvalidPageWait)
+            EXPECT_THROW(settings::page_wait_setting_from(value, std::nullopt),
+                         settings::InvalidPageWait)
                 << label;
             continue;
         }
-        EXPECT_EQ(app::page_wait_setting_from(value, std::nullopt).limit,
+        EXPECT_EQ(settings::page_wait_setting_from(value, std::nullopt).limit,
                   std::chrono::seconds(seconds))
             << label;
     }
@@ -181,17 +182,17 @@ TEST(PageWaitSetting, FixedPausesOnlyWhenSwitchedOn) {
         {"1", true},           {"Yes", true},    {"on", true},
     };
     for (const auto& [value, fixed] : cases) {
-        EXPECT_EQ(app::page_wait_setting_from(std::nullopt, value).fixed_pauses, fixed)
+        EXPECT_EQ(settings::page_wait_setting_from(std::nullopt, value).fixed_pauses, fixed)
             << value.value_or("(absent)");
     }
 }
 
 TEST(ProgramFolder, IsTheFolderPartOfTheCommand) {
-    EXPECT_EQ(app::program_folder_of("/opt/ewaybill/bin/ewaybill"), "/opt/ewaybill/bin");
-    EXPECT_EQ(app::program_folder_of("bin/ewaybill"), "bin");
-    EXPECT_EQ(app::program_folder_of("./ewaybill"), ".");
-    EXPECT_EQ(app::program_folder_of("ewaybill"), ".");
-    EXPECT_EQ(app::program_folder_of(""), ".");
+    EXPECT_EQ(settings::program_folder_of("/opt/ewaybill/bin/ewaybill"), "/opt/ewaybill/bin");
+    EXPECT_EQ(settings::program_folder_of("bin/ewaybill"), "bin");
+    EXPECT_EQ(settings::program_folder_of("./ewaybill"), ".");
+    EXPECT_EQ(settings::program_folder_of("ewaybill"), ".");
+    EXPECT_EQ(settings::program_folder_of(""), ".");
 }
 
 using DriverSearch = TempFolder;
@@ -200,7 +201,8 @@ TEST_F(DriverSearch, FollowsTheOrderOfPlaces) {
     const fs::path bin = root_ / "tool" / "bin";
     fs::create_directories(bin);
     std::map<std::string, std::string> env;
-    const app::EnvLookup lookup = [&env](const std::string& name) -> std::optional<std::string> {
+    const settings::EnvLookup lookup =
+        [&env](const std::string& name) -> std::optional<std::string> {
         if (auto it = env.find(name); it != env.end()) {
             return it->second;
         }
@@ -209,40 +211,43 @@ TEST_F(DriverSearch, FollowsTheOrderOfPlaces) {
 
     // Nothing anywhere: the program folder's path, unchecked.
     env["PATH"] = (root_ / "nowhere").string();
-    EXPECT_EQ(app::find_chrome_driver(bin, lookup), (bin / "chromedriver").string());
+    EXPECT_EQ(settings::find_chrome_driver(bin, lookup), (bin / "chromedriver").string());
 
     // On PATH, as a full path; a file there that may not be run is passed over.
     file("plain/chromedriver", "not executable");
     file("path2/chromedriver", "#!/bin/sh\n", true);
     env["PATH"] =
         "relative-missing:" + (root_ / "plain").string() + ":" + (root_ / "path2").string();
-    EXPECT_EQ(app::find_chrome_driver(bin, lookup), (root_ / "path2" / "chromedriver").string());
+    EXPECT_EQ(settings::find_chrome_driver(bin, lookup),
+              (root_ / "path2" / "chromedriver").string());
 
     // In the program folder beats PATH.
     file("tool/bin/chromedriver");
-    EXPECT_EQ(app::find_chrome_driver(bin, lookup), (bin / "chromedriver").string());
+    EXPECT_EQ(settings::find_chrome_driver(bin, lookup), (bin / "chromedriver").string());
 
     // Beside the program folder's parent beats both, absolute and normalised.
     file("tool/chromedriver");
-    EXPECT_EQ(app::find_chrome_driver(bin / "." / ".." / "bin", lookup),
+    EXPECT_EQ(settings::find_chrome_driver(bin / "." / ".." / "bin", lookup),
               (root_ / "tool" / "chromedriver").string());
 
     // An empty CHROME_DRIVER_PATH is as good as none; a set one wins, unchanged.
     env["CHROME_DRIVER_PATH"] = "";
-    EXPECT_EQ(app::find_chrome_driver(bin, lookup), (root_ / "tool" / "chromedriver").string());
+    EXPECT_EQ(settings::find_chrome_driver(bin, lookup),
+              (root_ / "tool" / "chromedriver").string());
     env["CHROME_DRIVER_PATH"] = " ./missing driver ";
-    EXPECT_EQ(app::find_chrome_driver(bin, lookup), " ./missing driver ");
+    EXPECT_EQ(settings::find_chrome_driver(bin, lookup), " ./missing driver ");
 }
 
 TEST_F(DriverSearch, FindsOnPathWithEmptyEntriesAndNoPath) {
     file("path/chromedriver", "", true);
-    const auto found = app::find_on_path("chromedriver", "::" + (root_ / "path").string() + ":");
+    const auto found =
+        settings::find_on_path("chromedriver", "::" + (root_ / "path").string() + ":");
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(*found, root_ / "path" / "chromedriver");
-    EXPECT_FALSE(app::find_on_path("chromedriver", (root_ / "none").string()).has_value());
+    EXPECT_FALSE(settings::find_on_path("chromedriver", (root_ / "none").string()).has_value());
 
-    const app::EnvLookup empty = [](const std::string&) { return std::nullopt; };
-    EXPECT_EQ(app::find_chrome_driver(root_ / "bin", empty),
+    const settings::EnvLookup empty = [](const std::string&) { return std::nullopt; };
+    EXPECT_EQ(settings::find_chrome_driver(root_ / "bin", empty),
               (root_ / "bin" / "chromedriver").string());
 }
 
@@ -251,9 +256,10 @@ TEST_F(DriverSearch, FindsOnPathWithEmptyEntriesAndNoPath) {
 TEST(DriverSearchOnThisSystem, ProgramInUsrBinFindsDebiansDriver) {
     ASSERT_TRUE(fs::exists("/usr/bin/chromedriver")) << "chromium-driver is not installed";
     ASSERT_FALSE(fs::exists("/usr/chromedriver"));
-    const app::EnvLookup nothing = [](const std::string&) { return std::nullopt; };
-    EXPECT_EQ(app::find_chrome_driver(app::program_folder_of("/usr/bin/ewaybill"), nothing),
-              "/usr/bin/chromedriver");
+    const settings::EnvLookup nothing = [](const std::string&) { return std::nullopt; };
+    EXPECT_EQ(
+        settings::find_chrome_driver(settings::program_folder_of("/usr/bin/ewaybill"), nothing),
+        "/usr/bin/chromedriver");
 }
 
 }  // namespace

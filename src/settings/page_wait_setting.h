@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace app {
+namespace settings {
 
 // How the flow gives the portal time: by waiting for what each pause stands for (the default),
 // or by today's fixed pauses, for a portal on which the waits misbehave.
@@ -27,4 +27,4 @@ class InvalidPageWait : public std::runtime_error {
 PageWaitSetting page_wait_setting_from(const std::optional<std::string>& page_wait_seconds,
                                        const std::optional<std::string>& fixed_pauses);
 
-}  // namespace app
+}  // namespace settings

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace settings {
 
 // The fields of the run file in order: module name, user name, password,
 // from date, to date. An empty field keeps its default.
-struct RunRecord {
+struct RunLine {
     std::array<std::string, 5> fields;
     const std::string& module_name() const { return fields[0]; }
     const std::string& username() const { return fields[1]; }
@@ -23,12 +23,12 @@ std::string trim_ascii_white_space(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
 
-// One record split at every comma, each field trimmed, fields after the fifth
+// One line split at every comma, each field trimmed, fields after the fifth
 // ignored. Throws std::runtime_error("File is empty") for nothing but white space.
-RunRecord parse_run_record(std::string_view text);
+RunLine parse_run_line(std::string_view text);
 
 // The whole file as UTF-8 text; throws std::runtime_error with the reason
 // when it cannot be opened, read or decoded.
 std::string read_text_file(const std::filesystem::path& path);
 
-}  // namespace app
+}  // namespace settings

@@ -1,12 +1,12 @@
-#include "app/page_wait_setting.h"
+#include "settings/page_wait_setting.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "app/run_record.h"
 #include "platform/ascii_case.h"
+#include "settings/run_line.h"
 
-namespace app {
+namespace settings {
 
 namespace {
 
@@ -42,4 +42,4 @@ PageWaitSetting page_wait_setting_from(const std::optional<std::string>& page_wa
     return setting;
 }
 
-}  // namespace app
+}  // namespace settings

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_file.h"
+#include "settings/run_file.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ class RunFileTest : public testing::TestWithParam<FileCase> {};
 
 TEST_P(RunFileTest, ReadsTheAccountLinesInFileOrder) {
     const FileCase& c = GetParam();
-    const std::vector<app::AccountLine> accounts = app::parse_run_file(c.content);
+    const std::vector<settings::AccountLine> accounts = settings::parse_run_file(c.content);
     ASSERT_EQ(accounts.size(), c.accounts.size());
     for (std::size_t i = 0; i < accounts.size(); ++i) {
         EXPECT_EQ(accounts[i].line_number, c.accounts[i].line_number) << "account " << i;
-        EXPECT_EQ(accounts[i].record.fields, c.accounts[i].fields) << "account " << i;
+        EXPECT_EQ(accounts[i].run_line.fields, c.accounts[i].fields) << "account " << i;
     }
 }
 
@@ -73,8 +73,8 @@ std::string error_of(const std::string& content) {
     try {
         // Empty dates stand for this day.
         using namespace std::chrono;
-        app::check_account_dates(app::parse_run_file(content), 2024y / June / 15d);
-    } catch (const app::RunFileError& e) {
+        settings::check_account_dates(settings::parse_run_file(content), 2024y / June / 15d);
+    } catch (const settings::RunFileError& e) {
         return e.what();
     }
     return "no error";

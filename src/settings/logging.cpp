@@ -1,4 +1,4 @@
-#include "app/logging.h"
+#include "settings/logging.h"
 
 #include <mutex>
 
@@ -6,7 +6,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
-namespace app {
+namespace settings {
 namespace {
 
 // spdlog's own names are lower case and say "warning"; the records use these.
@@ -60,4 +60,4 @@ void setup_logging() {
     });
 }
 
-}  // namespace app
+}  // namespace settings

@@ -1,11 +1,11 @@
-#include "app/record_settings.h"
+#include "settings/record_settings.h"
 
 #include <algorithm>
 
-#include "app/run_record.h"
 #include "platform/ascii_case.h"
+#include "settings/run_line.h"
 
-namespace app {
+namespace settings {
 
 namespace {
 
@@ -57,4 +57,4 @@ harvest::ReuseSettings record_settings_from(const std::optional<std::string>& se
     return settings;
 }
 
-}  // namespace app
+}  // namespace settings

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/logging.h"
 #include "app/window_geometry.h"
-#include "app_log_capture.h"
+#include "log_capture.h"
+#include "settings/logging.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(LogRecord, EachLevelHasItsNameInTheRecordFormat) {
     std::ostringstream out;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(out);
     spdlog::logger logger("format", sink);
-    logger.set_formatter(app::make_log_formatter());
+    logger.set_formatter(settings::make_log_formatter());
     logger.set_level(spdlog::level::trace);
 
     const std::pair<spdlog::level::level_enum, const char*> levels[] = {
@@ -50,7 +50,7 @@ TEST(LogRecord, TimeIsLocal) {
     tzset();
     std::ostringstream out;
     spdlog::logger logger("local", std::make_shared<spdlog::sinks::ostream_sink_st>(out));
-    logger.set_formatter(app::make_log_formatter());
+    logger.set_formatter(settings::make_log_formatter());
     const std::time_t before = std::time(nullptr);
     logger.info("now");
     const std::time_t after = std::time(nullptr);

@@ -1,4 +1,4 @@
-#include "app/account_folder.h"
+#include "settings/account_folder.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "platform/ascii_case.h"
 
-namespace app {
+namespace settings {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::optional<std::string> account_folder_problem(const std::string& username) {
     return std::nullopt;
 }
 
-}  // namespace app
+}  // namespace settings

@@ -6,7 +6,7 @@
 
 #include "harvest/reuse_rule.h"
 
-namespace app {
+namespace settings {
 
 // A SETTLED_AFTER_DAYS, REUSE_HOURS or FETCH_ALL the run cannot use.
 class InvalidRecordSetting : public std::runtime_error {
@@ -21,4 +21,4 @@ harvest::ReuseSettings record_settings_from(const std::optional<std::string>& se
                                             const std::optional<std::string>& reuse_hours,
                                             const std::optional<std::string>& fetch_all);
 
-}  // namespace app
+}  // namespace settings

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/run_record.h"
+#include "settings/run_line.h"
 
 namespace {
 
@@ -20,15 +20,15 @@ void PrintTo(const RecordCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class RunRecordTest : public testing::TestWithParam<RecordCase> {};
+class RunLineTest : public testing::TestWithParam<RecordCase> {};
 
-TEST_P(RunRecordTest, SplitsAndTrimsTheFields) {
+TEST_P(RunLineTest, SplitsAndTrimsTheFields) {
     const RecordCase& c = GetParam();
-    EXPECT_EQ(app::parse_run_record(c.content).fields, c.fields);
+    EXPECT_EQ(settings::parse_run_line(c.content).fields, c.fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RunRecordTest,
+    Cases, RunLineTest,
     testing::Values(RecordCase{"only_the_module", "outward", {"outward", "", "", "", ""}},
                     RecordCase{"blanks_around_fields_and_final_line_break",
                                "  outward ,\tuser1 , secret  , 01/03/2024 ,05/03/2024 \r\n",
@@ -52,17 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
                                {"outward", "\xC3\xA9l\xC3\xA8ve", "p\xE2\x82\xAC", "", ""}}),
     [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
-TEST(RunRecordEmpty, NothingButWhiteSpaceIsAnEmptyFile) {
+TEST(RunLineEmpty, NothingButWhiteSpaceIsAnEmptyFile) {
     for (const std::string content : {"", " ", "  \n\t\r\n  \n"}) {
         try {
-            app::parse_run_record(content);
+            settings::parse_run_line(content);
             ADD_FAILURE() << "no error for \"" << content << "\"";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "File is empty");
         }
     }
     // Commas alone are a record of empty fields, not an empty file.
-    EXPECT_EQ(app::parse_run_record(" , ,").fields, (std::array<std::string, 5>{}));
+    EXPECT_EQ(settings::parse_run_line(" , ,").fields, (std::array<std::string, 5>{}));
 }
 
 TEST(Utf8Check, AcceptsWellFormedAndRejectsBrokenSequences) {
@@ -87,7 +87,7 @@ TEST(Utf8Check, AcceptsWellFormedAndRejectsBrokenSequences) {
         {"caf\xE9", false},           // Latin-1, as written by an ANSI editor
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(app::is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(settings::is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
     }
 }
 
@@ -107,7 +107,7 @@ class ReadTextFileTest : public testing::Test {
     }
     static std::string error_of(const std::filesystem::path& path) {
         try {
-            app::read_text_file(path);
+            settings::read_text_file(path);
         } catch (const std::runtime_error& e) {
             return e.what();
         }
@@ -117,8 +117,8 @@ class ReadTextFileTest : public testing::Test {
 };
 
 TEST_F(ReadTextFileTest, ReadsTheWholeFileAndDropsAByteOrderMark) {
-    EXPECT_EQ(app::read_text_file(write("plain", "outward,u\r\nnext")), "outward,u\r\nnext");
-    EXPECT_EQ(app::read_text_file(write("bom", "\xEF\xBB\xBFoutward")), "outward");
+    EXPECT_EQ(settings::read_text_file(write("plain", "outward,u\r\nnext")), "outward,u\r\nnext");
+    EXPECT_EQ(settings::read_text_file(write("bom", "\xEF\xBB\xBFoutward")), "outward");
 }
 
 TEST_F(ReadTextFileTest, FailuresCarryTheReason) {

@@ -1,10 +1,10 @@
-#include "app/today.h"
+#include "settings/today.h"
 
 #include <QDate>
 
 #include "harvest/output/date_text.h"
 
-namespace app {
+namespace settings {
 
 std::chrono::year_month_day today() {
     const QDate date = QDate::currentDate();
@@ -17,4 +17,4 @@ std::string today_text() {
     return harvest::format_date_text(today());
 }
 
-}  // namespace app
+}  // namespace settings

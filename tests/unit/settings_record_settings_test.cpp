@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/record_settings.h"
+#include "settings/record_settings.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ struct NumberCase {
 
 TEST(RecordSettings, DefaultsWhenUnsetOrBlank) {
     for (const Value& value : {Value{}, Value{""}, Value{" \t\n"}}) {
-        EXPECT_EQ(app::record_settings_from(value, value, value), harvest::ReuseSettings{})
+        EXPECT_EQ(settings::record_settings_from(value, value, value), harvest::ReuseSettings{})
             << value.value_or("(absent)");
     }
     EXPECT_EQ(harvest::ReuseSettings{}, (harvest::ReuseSettings{15, 12, false}));
@@ -41,11 +41,13 @@ TEST(RecordSettings, SettledAfterDaysIsAWholeNumberFrom1To400) {
     for (const auto& [value, wanted] : cases) {
         const std::string label = value.value_or("(absent)");
         if (wanted < 0) {
-            EXPECT_THROW(app::record_settings_from(value, {}, {}), app::InvalidRecordSetting)
+            EXPECT_THROW(settings::record_settings_from(value, {}, {}),
+                         settings::InvalidRecordSetting)
                 << label;
             continue;
         }
-        EXPECT_EQ(app::record_settings_from(value, {}, {}).settled_after_days, wanted) << label;
+        EXPECT_EQ(settings::record_settings_from(value, {}, {}).settled_after_days, wanted)
+            << label;
     }
 }
 
@@ -57,11 +59,12 @@ TEST(RecordSettings, ReuseHoursIsAWholeNumberFrom0To168) {
     for (const auto& [value, wanted] : cases) {
         const std::string label = value.value_or("(absent)");
         if (wanted < 0) {
-            EXPECT_THROW(app::record_settings_from({}, value, {}), app::InvalidRecordSetting)
+            EXPECT_THROW(settings::record_settings_from({}, value, {}),
+                         settings::InvalidRecordSetting)
                 << label;
             continue;
         }
-        EXPECT_EQ(app::record_settings_from({}, value, {}).reuse_hours, wanted) << label;
+        EXPECT_EQ(settings::record_settings_from({}, value, {}).reuse_hours, wanted) << label;
     }
 }
 
@@ -73,19 +76,20 @@ TEST(RecordSettings, FetchAllIsASwitch) {
     for (const auto& [value, wanted] : cases) {
         const std::string label = value.value_or("(absent)");
         if (wanted < 0) {
-            EXPECT_THROW(app::record_settings_from({}, {}, value), app::InvalidRecordSetting)
+            EXPECT_THROW(settings::record_settings_from({}, {}, value),
+                         settings::InvalidRecordSetting)
                 << label;
             continue;
         }
-        EXPECT_EQ(app::record_settings_from({}, {}, value).fetch_all, wanted == 1) << label;
+        EXPECT_EQ(settings::record_settings_from({}, {}, value).fetch_all, wanted == 1) << label;
     }
 }
 
 TEST(RecordSettings, TheRefusalNamesTheSettingItsRangeAndTheValue) {
     const auto message = [](const Value& days, const Value& hours, const Value& all) {
         try {
-            app::record_settings_from(days, hours, all);
-        } catch (const app::InvalidRecordSetting& error) {
+            settings::record_settings_from(days, hours, all);
+        } catch (const settings::InvalidRecordSetting& error) {
             return std::string(error.what());
         }
         return std::string("(accepted)");
