@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "harvest/chunk_answers.h"
 #include "harvest/date_chunks.h"
 #include "harvest/family_files.h"
-#include "harvest/harvest_store.h"
 #include "harvest/output/date_text.h"
 #include "store/record_store.h"
 #include "store_cli/range_files.h"
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     {
         const store::RecordStore record(db);
         for (std::size_t f = 0; f < std::size(kFamilies); ++f) {
-            harvest::HarvestStore harvest({kFamilies[f]}, chunks);
+            harvest::ChunkAnswers harvest({kFamilies[f]}, chunks);
             for (std::size_t c = 0; c < chunks.size(); ++c) {
                 harvest.answer({0, c}, std::move(answers[f][c]));
             }

@@ -23,19 +23,19 @@ std::string end_of_run_status(const std::vector<AccountOutcome>& outcomes) {
            " accounts complete; with errors: " + failed + ". See the log.";
 }
 
-std::vector<FamilySummary> family_summaries(const harvest::HarvestStore& store,
+std::vector<FamilySummary> family_summaries(const harvest::ChunkAnswers& answers,
                                             const std::string& from, const std::string& to) {
     std::vector<FamilySummary> families;
-    for (std::size_t f = 0; f < store.families().size(); ++f) {
+    for (std::size_t f = 0; f < answers.families().size(); ++f) {
         FamilySummary family;
-        family.family = store.families()[f];
+        family.family = answers.families()[f];
         family.from = from;
         family.to = to;
-        for (std::size_t c = 0; c < store.chunks().size(); ++c) {
-            const bool fetched = store.state({f, c}) == harvest::HarvestStore::State::fetched;
+        for (std::size_t c = 0; c < answers.chunks().size(); ++c) {
+            const bool fetched = answers.state({f, c}) == harvest::ChunkAnswers::State::fetched;
             ++(fetched ? family.chunks_fetched : family.chunks_failed);
         }
-        for (const harvest::TableRows* part : store.row_parts(f)) {
+        for (const harvest::TableRows* part : answers.row_parts(f)) {
             family.rows += part->size();
         }
         families.push_back(std::move(family));
@@ -57,7 +57,7 @@ AccountOutcome outcome_without_harvest(const settings::RunLine& record, const st
     outcome.username = record.username();
     outcome.reach = reach;
     outcome.families = family_summaries(
-        harvest::HarvestStore(
+        harvest::ChunkAnswers(
             harvest::choose_families(record.module_name(), record.username(), from, to),
             std::move(chunks)),
         from, to);

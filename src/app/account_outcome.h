@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "harvest/harvest_store.h"
+#include "harvest/chunk_answers.h"
 #include "harvest/output/run_summary.h"
 #include "settings/run_line.h"
 
@@ -29,8 +29,8 @@ struct AccountOutcome {
 // The window's last status of a run of several accounts.
 std::string end_of_run_status(const std::vector<AccountOutcome>& outcomes);
 
-// Each family of `store` with its chunks and rows counted; no file named yet.
-std::vector<FamilySummary> family_summaries(const harvest::HarvestStore& store,
+// Each family of `answers` with its chunks and rows counted; no file named yet.
+std::vector<FamilySummary> family_summaries(const harvest::ChunkAnswers& answers,
                                             const std::string& from, const std::string& to);
 
 // An account the run ended in before its harvest began, or never reached: every chunk of its

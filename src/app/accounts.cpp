@@ -60,7 +60,7 @@ void EWaybillGUI::record_account_outcome(bool skipped) {
     std::lock_guard lock(harvest_mutex_);
     // An account skipped before its harvest has every chunk of its families to fetch.
     if (harvest_store_.families().empty()) {
-        harvest_store_ = harvest::HarvestStore(
+        harvest_store_ = harvest::ChunkAnswers(
             harvest::choose_families(module_name, username, from_date_str, to_date_str),
             harvest::get_date_chunks(from_date_str, to_date_str));
     }
@@ -76,7 +76,7 @@ void EWaybillGUI::record_account_outcome(bool skipped) {
     }
     account_outcomes_.push_back(std::move(outcome));
     // Under the same lock: a close never sees this account's store as the next one's.
-    harvest_store_ = harvest::HarvestStore();
+    harvest_store_ = harvest::ChunkAnswers();
 }
 
 void EWaybillGUI::skip_account(const std::string& reason) {
@@ -105,7 +105,7 @@ void EWaybillGUI::next_account(bool skipped) {
     account_lock_.reset();  // another run may fetch the account now
     {
         std::lock_guard lock(harvest_mutex_);
-        harvest_store_ = harvest::HarvestStore();
+        harvest_store_ = harvest::ChunkAnswers();
     }
     // An account served by the record alone had no browser to log out of.
     if (session() && !end_portal_session()) {

@@ -18,7 +18,7 @@
 #include "portal/browser_launcher.h"
 #include "portal/diagnosis_saver.h"
 #include "portal/pauser.h"
-#include "record/harvest_record.h"
+#include "record/account_record.h"
 #include "settings/driver_search.h"
 #include "settings/logging.h"
 #include "store/account_lock.h"

@@ -16,8 +16,8 @@
 
 #include "app/account_outcome.h"
 #include "harvest/changes_files.h"
+#include "harvest/chunk_answers.h"
 #include "harvest/harvest_progress.h"
-#include "harvest/harvest_store.h"
 #include "harvest/reuse_rule.h"
 #include "harvest/table/table_result.h"
 #include "login/flow_lock.h"
@@ -40,7 +40,7 @@ namespace keyring {
 class PasswordStore;
 }
 namespace record {
-class HarvestRecord;
+class AccountRecord;
 }
 namespace store {
 class AccountLock;
@@ -291,14 +291,14 @@ class EWaybillGUI {
     void end_failed_harvest(const std::string& reason);
     // The record, opened for the calling thread (a connection serves the thread that made
     // it); nothing once it has failed this run.
-    std::unique_ptr<record::HarvestRecord> open_record();
+    std::unique_ptr<record::AccountRecord> open_record();
     void record_cannot_be_used(const std::string& reason);
     // False when another run holds the account (and the account has been skipped or stopped).
     bool take_account_lock();
     bool serve_account_from_record();
     std::chrono::sys_seconds record_clock() const;
     // The new harvest's chunks that the record serves, answered from it.
-    void take_chunks_from_record(harvest::HarvestStore& harvest);
+    void take_chunks_from_record(harvest::ChunkAnswers& harvest);
     // A fetched chunk into the record; what changed since its previous fetch is kept.
     void record_fetched_chunk(const std::string& family, const harvest::DateChunk& chunk,
                               const harvest::TableResult& answer);
@@ -324,7 +324,7 @@ class EWaybillGUI {
     // both under the lock. Once the phase is `saved` nothing writes them until the same flow
     // thread starts the next harvest, so the workbooks are written without the lock.
     mutable std::mutex harvest_mutex_;
-    harvest::HarvestStore harvest_store_;
+    harvest::ChunkAnswers harvest_store_;
     std::atomic<HarvestPhase> harvest_phase_{HarvestPhase::none};
     // Flow threads only: the chunks of the harvest's current pass (for the bar), the times
     // the portal ended the session, whether a workbook failed, the step the harvest is at.

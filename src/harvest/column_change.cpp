@@ -49,17 +49,17 @@ std::string column_change_text(std::string_view direction, const DateChunk& chun
     return text;
 }
 
-std::optional<std::string> column_change_record(const HarvestStore& store, ChunkPlace place) {
-    const RowView header = store.header_with_rows(place);
+std::optional<std::string> column_change_record(const ChunkAnswers& answers, ChunkPlace place) {
+    const RowView header = answers.header_with_rows(place);
     if (header.empty()) {
         return std::nullopt;
     }
     RowView neighbour;
     for (std::size_t c = place.chunk; c-- > 0 && neighbour.empty();) {
-        neighbour = store.header_with_rows({place.family, c});
+        neighbour = answers.header_with_rows({place.family, c});
     }
-    for (std::size_t c = place.chunk + 1; c < store.chunks().size() && neighbour.empty(); ++c) {
-        neighbour = store.header_with_rows({place.family, c});
+    for (std::size_t c = place.chunk + 1; c < answers.chunks().size() && neighbour.empty(); ++c) {
+        neighbour = answers.header_with_rows({place.family, c});
     }
     if (neighbour.empty()) {
         return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<std::string> column_change_record(const HarvestStore& store, Chunk
     if (change.empty()) {
         return std::nullopt;
     }
-    return column_change_text(store.families().at(place.family), store.chunks().at(place.chunk),
+    return column_change_text(answers.families().at(place.family), answers.chunks().at(place.chunk),
                               change);
 }
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "harvest/chunk_answers.h"
 #include "harvest/date_chunks.h"
-#include "harvest/harvest_store.h"
 #include "harvest/table/row_view.h"
 
 namespace harvest {
@@ -30,6 +30,6 @@ std::string column_change_text(std::string_view direction, const DateChunk& chun
 
 // For a chunk just stored with rows: the record of how its header differs from that of the
 // nearest earlier chunk with rows (the nearest later one when there is none), or nothing.
-std::optional<std::string> column_change_record(const HarvestStore& store, ChunkPlace place);
+std::optional<std::string> column_change_record(const ChunkAnswers& answers, ChunkPlace place);
 
 }  // namespace harvest

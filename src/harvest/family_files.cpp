@@ -38,24 +38,24 @@ void write_family_rows(CsvWriter& writer, std::span<const RowView> headers,
     }
 }
 
-void write_family_csv(const HarvestStore& store, std::size_t family,
+void write_family_csv(const ChunkAnswers& answers, std::size_t family,
                       const std::filesystem::path& path) {
-    const std::vector<const TableRows*> parts = store.row_parts(family);
-    const std::vector<RowView> headers = store.part_headers(family);
+    const std::vector<const TableRows*> parts = answers.row_parts(family);
+    const std::vector<RowView> headers = answers.part_headers(family);
     write_csv_file(path, [&](CsvWriter& writer) {
         write_family_rows(writer, headers,
                           [&](std::size_t part) -> const TableRows& { return *parts[part]; });
     });
 }
 
-std::vector<RefusedCell> write_family_workbook(const HarvestStore& store, std::size_t family,
+std::vector<RefusedCell> write_family_workbook(const ChunkAnswers& answers, std::size_t family,
                                                const std::filesystem::path& path) {
-    const std::string& sheet = store.families().at(family);
-    const std::vector<const TableRows*> parts = store.row_parts(family);
-    const std::vector<RowView> headers = store.part_headers(family);
+    const std::string& sheet = answers.families().at(family);
+    const std::vector<const TableRows*> parts = answers.row_parts(family);
+    const std::vector<RowView> headers = answers.part_headers(family);
     const FamilyColumns columns = merge_columns(headers);
     if (columns.uniform()) {
-        return write_workbook_file(path, sheet, store.header(family), joined_rows(parts));
+        return write_workbook_file(path, sheet, answers.header(family), joined_rows(parts));
     }
     return write_workbook_file(path, sheet, columns.header, MergedRows(parts, columns));
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harvest/harvest_store.h"
+#include "harvest/chunk_answers.h"
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/workbook_sheet.h"
 
@@ -18,7 +18,7 @@ std::string partial_file_name(const std::string& direction);
 
 // A family's header and rows, chunks in date order, as a CSV file or a workbook whose one
 // sheet is named after the family. Both replace the file whole; failures throw.
-void write_family_csv(const HarvestStore& store, std::size_t family,
+void write_family_csv(const ChunkAnswers& answers, std::size_t family,
                       const std::filesystem::path& path);
 // What write_family_csv writes after the preamble, for the chunks with data rows whose
 // headers are `headers`, in date order: the file's header made of theirs, then each chunk's
@@ -26,7 +26,7 @@ void write_family_csv(const HarvestStore& store, std::size_t family,
 // they are written, so a caller may hold one chunk's rows at a time.
 void write_family_rows(CsvWriter& writer, std::span<const RowView> headers,
                        const std::function<const TableRows&(std::size_t part)>& rows_of);
-std::vector<RefusedCell> write_family_workbook(const HarvestStore& store, std::size_t family,
+std::vector<RefusedCell> write_family_workbook(const ChunkAnswers& answers, std::size_t family,
                                                const std::filesystem::path& path);
 
 }  // namespace harvest

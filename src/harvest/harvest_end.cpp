@@ -13,7 +13,7 @@
 
 namespace {
 
-bool lacks_nothing(const harvest::HarvestStore& store, std::size_t family) {
+bool lacks_nothing(const harvest::ChunkAnswers& store, std::size_t family) {
     return store.lacking(family).empty();
 }
 

@@ -12,7 +12,7 @@
 #include "harvest/families.h"
 #include "keyring/password_store.h"
 #include "platform/environment.h"
-#include "record/harvest_record.h"
+#include "record/account_record.h"
 #include "settings/config_env.h"
 #include "settings/record_settings.h"
 #include "store/account_lock.h"
@@ -96,12 +96,12 @@ std::chrono::sys_seconds EWaybillGUI::record_clock() const {
     return std::chrono::floor<std::chrono::seconds>(now);
 }
 
-std::unique_ptr<record::HarvestRecord> EWaybillGUI::open_record() {
+std::unique_ptr<record::AccountRecord> EWaybillGUI::open_record() {
     if (record_out_of_reach_ || !record_location_) {
         return nullptr;
     }
     try {
-        return std::make_unique<record::HarvestRecord>(
+        return std::make_unique<record::AccountRecord>(
             std::make_unique<store::RecordStore>(*record_location_), username, reuse_settings_);
     } catch (const std::exception& error) {
         record_cannot_be_used(error.what());
@@ -162,7 +162,7 @@ bool EWaybillGUI::serve_account_from_record() {
     return true;
 }
 
-void EWaybillGUI::take_chunks_from_record(harvest::HarvestStore& harvest) {
+void EWaybillGUI::take_chunks_from_record(harvest::ChunkAnswers& harvest) {
     run_changes_.clear();
     changes_kept_ = false;
     if (record_out_of_reach_) {

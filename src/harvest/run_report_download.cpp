@@ -31,7 +31,7 @@ bool EWaybillGUI::start_new_harvest() {
         updateStatusAndRaise("Error parsing date range!");
         return false;
     }
-    harvest::HarvestStore fresh(
+    harvest::ChunkAnswers fresh(
         harvest::choose_families(module_name, username, from_date_str, to_date_str),
         std::move(chunks));
     take_chunks_from_record(fresh);

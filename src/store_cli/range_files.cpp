@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "harvest/chunk_answers.h"
 #include "harvest/family_files.h"
-#include "harvest/harvest_store.h"
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/date_text.h"
 #include "store/range_reader.h"
@@ -106,7 +106,7 @@ std::vector<harvest::RefusedCell> write_range_workbook(const store::RecordStore&
                                                        const Range& range,
                                                        const std::filesystem::path& path) {
     const std::vector<harvest::DateChunk> chunks = range_chunks(range);
-    harvest::HarvestStore answers({range.family}, chunks);
+    harvest::ChunkAnswers answers({range.family}, chunks);
     std::vector<harvest::DateChunk> missing;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         std::optional<store::ChunkRecord> fetch = record.latest(key_of(range, chunks[c]));

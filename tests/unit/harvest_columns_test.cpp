@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "harvest/chunk_answers.h"
 #include "harvest/column_change.h"
 #include "harvest/family_columns.h"
 #include "harvest/family_files.h"
-#include "harvest/harvest_store.h"
 #include "harvest/output/workbook_writer.h"
 #include "harvest_scratch_folder.h"
 #include "harvest_table_text.h"
@@ -39,8 +39,8 @@ std::vector<DateChunk> date_chunks(std::size_t n) {
     return chunks;
 }
 
-HarvestStore store_of(const std::vector<Chunk>& chunks) {
-    HarvestStore store({"outward"}, date_chunks(chunks.size()));
+ChunkAnswers store_of(const std::vector<Chunk>& chunks) {
+    ChunkAnswers store({"outward"}, date_chunks(chunks.size()));
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         store.answer({0, c}, result_of(chunks[c]));
     }
@@ -57,7 +57,7 @@ struct ColumnsCase {
 
 class FamilyCsv : public ScratchFolder {
   protected:
-    std::string csv_of(const HarvestStore& store) {
+    std::string csv_of(const ChunkAnswers& store) {
         const auto path = dir_ / "ewaybill_outward.csv";
         write_family_csv(store, 0, path);
         return read(path);
@@ -110,7 +110,7 @@ TEST_F(FamilyCsv, PutsEveryCellUnderItsOwnColumn) {
 
 // The rows of a chunk under other columns are read where the chunk keeps them, not copied.
 TEST(MergedRows, ReadsTheCellsInPlace) {
-    const HarvestStore store = store_of({{{"A"}, {{"1"}}}, {{"X", "A"}, {{"x", "2"}}}});
+    const ChunkAnswers store = store_of({{{"A"}, {{"1"}}}, {{"X", "A"}, {{"x", "2"}}}});
     const auto parts = store.row_parts(0);
     const auto headers = store.part_headers(0);
     const FamilyColumns columns = merge_columns(headers);
@@ -126,7 +126,7 @@ TEST(MergedRows, ReadsTheCellsInPlace) {
 
 // A partial file is written as the whole file is, from the chunks stored so far.
 TEST_F(FamilyCsv, ThePartialFileOfAStoreWithAGapFollowsTheSameColumns) {
-    HarvestStore store({"outward"}, date_chunks(3));
+    ChunkAnswers store({"outward"}, date_chunks(3));
     store.answer({0, 0}, result_of({{"A", "B"}, {{"1", "2"}}}));
     store.answer({0, 1}, TableResult::failed());
     store.answer({0, 2}, result_of({{"A", "X", "B"}, {{"3", "x", "4"}}}));
@@ -137,7 +137,7 @@ TEST_F(FamilyCsv, ThePartialFileOfAStoreWithAGapFollowsTheSameColumns) {
 // columns.
 TEST_F(FamilyCsv, TheWorkbookHasTheCsvColumns) {
     const std::string long_cell(40000, 'n');
-    const HarvestStore store = store_of({{{"A", "B"}, {{"1", long_cell}}},
+    const ChunkAnswers store = store_of({{{"A", "B"}, {{"1", long_cell}}},
                                          {{"A", "X", "B"}, {{"2", long_cell, "3"}}},
                                          {{"X", "B"}, {{long_cell, "4"}}}});
     const auto refused = write_family_workbook(store, 0, dir_ / "ewaybill_outward.xlsx");
@@ -188,7 +188,7 @@ TEST(ColumnChange, RecordsOnlyThePartsThatApply) {
 // One record for the chunk where the columns change, compared with the chunk before it that
 // has rows; a chunk fetched late (a retry) is compared with a later one when none before has rows.
 TEST(ColumnChange, ComparesAStoredChunkWithItsNearestChunkWithRows) {
-    HarvestStore store({"outward"}, date_chunks(5));
+    ChunkAnswers store({"outward"}, date_chunks(5));
     const auto record = [&](std::size_t chunk, const Chunk& answer) {
         store.answer({0, chunk}, result_of(answer));
         return column_change_record(store, {0, chunk});

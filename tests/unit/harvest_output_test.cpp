@@ -7,10 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "harvest/chunk_answers.h"
 #include "harvest/families.h"
 #include "harvest/family_merge.h"
 #include "harvest/harvest_progress.h"
-#include "harvest/harvest_store.h"
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/merging_csv_writer.h"
 #include "harvest_scratch_folder.h"
@@ -124,12 +124,12 @@ TEST(FamilyMerge, KeepsTheCellsWhereTheChunksHeldThem) {
 
 // A harvest's chunks answer in any order (a retry comes last); the family's rows and header
 // come out in date order all the same.
-TEST(HarvestStore, KeepsEachChunksAnswerInItsPlace) {
+TEST(ChunkAnswers, KeepsEachChunksAnswerInItsPlace) {
     const std::vector<DateChunk> chunks = {{"01/04/2024", "05/04/2024"},
                                            {"06/04/2024", "10/04/2024"},
                                            {"11/04/2024", "12/04/2024"},
                                            {"13/04/2024", "13/04/2024"}};
-    HarvestStore store({"outward", "inward"}, chunks);
+    ChunkAnswers store({"outward", "inward"}, chunks);
     store.answer({0, 0}, table({"Title only"}, {}));
     store.answer({0, 2}, table({"C", "D"}, {{"3"}}));
     store.answer({0, 1}, TableResult::failed());

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "command_run.h"
+#include "harvest/chunk_answers.h"
 #include "harvest/family_files.h"
-#include "harvest/harvest_store.h"
 #include "harvest/output/date_text.h"
 #include "store/record_store.h"
 #include "store_cli/store_command.h"
@@ -57,9 +57,9 @@ class StoreCommand : public StoreScratch {
 
     // Records the answers of the range's chunks (nullopt: never fetched) and gives the same
     // answers to a harvest's in-memory store.
-    harvest::HarvestStore record(const std::vector<std::optional<Chunk>>& chunks) {
+    harvest::ChunkAnswers record(const std::vector<std::optional<Chunk>>& chunks) {
         const auto dates = harvest::get_date_chunks(kFrom, kTo);
-        harvest::HarvestStore harvest({"outward"}, dates);
+        harvest::ChunkAnswers harvest({"outward"}, dates);
         store::RecordStore store(path_);
         for (std::size_t c = 0; c < chunks.size(); ++c) {
             if (!chunks[c]) {
@@ -107,7 +107,7 @@ TEST_F(StoreCommand, CsvGivesTheHarvestsBytes) {
     for (const SameBytesCase& c : kSameBytes) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(path_);
-        const harvest::HarvestStore harvest = record(c.chunks);
+        const harvest::ChunkAnswers harvest = record(c.chunks);
         harvest::write_family_csv(harvest, 0, dir_ / "harvest.csv");
 
         const Run result = run(csv_args((dir_ / "record.csv").string()));
@@ -117,7 +117,7 @@ TEST_F(StoreCommand, CsvGivesTheHarvestsBytes) {
 }
 
 TEST_F(StoreCommand, ChunksCutForOtherRangesAreLeftOut) {
-    const harvest::HarvestStore harvest = record(kSameBytes[1].chunks);
+    const harvest::ChunkAnswers harvest = record(kSameBytes[1].chunks);
     harvest::write_family_csv(harvest, 0, dir_ / "harvest.csv");
     // Newer fetches of days inside the range, cut otherwise: before, across and within its own
     // chunks, and the whole range as one.
@@ -158,7 +158,7 @@ std::string workbook_parts(const std::filesystem::path& path) {
 }
 
 TEST_F(StoreCommand, XlsxGivesTheHarvestsWorkbook) {
-    const harvest::HarvestStore harvest = record(kSameBytes[1].chunks);
+    const harvest::ChunkAnswers harvest = record(kSameBytes[1].chunks);
     harvest::write_family_workbook(harvest, 0, dir_ / "harvest.xlsx");
 
     auto args = csv_args((dir_ / "record.xlsx").string());

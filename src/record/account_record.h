@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "harvest/changes_files.h"
+#include "harvest/chunk_answers.h"
 #include "harvest/date_chunks.h"
-#include "harvest/harvest_store.h"
 #include "harvest/reuse_rule.h"
 #include "harvest/table/table_result.h"
 
@@ -32,15 +32,15 @@ struct ReuseCount {
 // The record as one account's harvest uses it: which chunks it serves, and each fetch
 // recorded with what changed since the one before. It uses its store on the thread that made
 // it; every failure of the store is a store::StoreError.
-class HarvestRecord {
+class AccountRecord {
   public:
     using ReusedChunk = std::function<void(const std::string& family, const harvest::DateChunk&)>;
 
-    HarvestRecord(std::unique_ptr<store::RecordStore> store, std::string account,
+    AccountRecord(std::unique_ptr<store::RecordStore> store, std::string account,
                   harvest::ReuseSettings settings);
-    ~HarvestRecord();
-    HarvestRecord(const HarvestRecord&) = delete;
-    HarvestRecord& operator=(const HarvestRecord&) = delete;
+    ~AccountRecord();
+    AccountRecord(const AccountRecord&) = delete;
+    AccountRecord& operator=(const AccountRecord&) = delete;
 
     // The chunks the record would serve, counted without reading their rows.
     ReuseCount count_reusable(const std::vector<std::string>& families,
@@ -48,7 +48,7 @@ class HarvestRecord {
                               std::chrono::sys_seconds now) const;
     // Answers every chunk of `harvest` still to be fetched that the record serves with the
     // recorded answer; `on_reused` is told each, families in order and chunks in date order.
-    ReuseCount take_reusable(harvest::HarvestStore& harvest, std::chrono::sys_seconds now,
+    ReuseCount take_reusable(harvest::ChunkAnswers& harvest, std::chrono::sys_seconds now,
                              const ReusedChunk& on_reused) const;
     // Records a fetched answer (not a failure) in a transaction of its own, and answers what
     // changed since the chunk's previous fetch; nothing for a first fetch.

@@ -1,4 +1,4 @@
-#include "record/harvest_record.h"
+#include "record/account_record.h"
 
 #include <map>
 #include <stdexcept>
@@ -39,20 +39,20 @@ FamilyDays family_days(const store::ChunkKey& key) {
 
 }  // namespace
 
-HarvestRecord::HarvestRecord(std::unique_ptr<store::RecordStore> store, std::string account,
+AccountRecord::AccountRecord(std::unique_ptr<store::RecordStore> store, std::string account,
                              harvest::ReuseSettings settings)
     : store_(std::move(store)), account_(std::move(account)), settings_(settings) {}
 
-HarvestRecord::~HarvestRecord() = default;
+AccountRecord::~AccountRecord() = default;
 
-bool HarvestRecord::reusable(const harvest::DateChunk& chunk, std::chrono::sys_seconds last_fetch,
+bool AccountRecord::reusable(const harvest::DateChunk& chunk, std::chrono::sys_seconds last_fetch,
                              std::chrono::sys_seconds now) const {
     return harvest::chunk_reused(day_of(chunk.end),
                                  harvest::LastFetch{platform::local_time(last_fetch), false},
                                  platform::local_time(now), settings_);
 }
 
-ReuseCount HarvestRecord::count_reusable(const std::vector<std::string>& families,
+ReuseCount AccountRecord::count_reusable(const std::vector<std::string>& families,
                                          const std::vector<harvest::DateChunk>& chunks,
                                          std::chrono::sys_seconds now) const {
     // The newest fetch of each of the account's chunks, from the list without rows.
@@ -83,7 +83,7 @@ ReuseCount HarvestRecord::count_reusable(const std::vector<std::string>& familie
     return count;
 }
 
-ReuseCount HarvestRecord::take_reusable(harvest::HarvestStore& harvest,
+ReuseCount AccountRecord::take_reusable(harvest::ChunkAnswers& harvest,
                                         std::chrono::sys_seconds now,
                                         const ReusedChunk& on_reused) const {
     ReuseCount count = count_reusable(harvest.families(), harvest.chunks(), now);
@@ -112,7 +112,7 @@ ReuseCount HarvestRecord::take_reusable(harvest::HarvestStore& harvest,
     return count;
 }
 
-std::vector<harvest::RunChange> HarvestRecord::record_fetch(const std::string& family,
+std::vector<harvest::RunChange> AccountRecord::record_fetch(const std::string& family,
                                                             const harvest::DateChunk& chunk,
                                                             std::chrono::sys_seconds fetched_at,
                                                             const harvest::TableResult& answer) {

@@ -1,11 +1,11 @@
-#include "harvest/harvest_store.h"
+#include "harvest/chunk_answers.h"
 
 #include <stdexcept>
 #include <utility>
 
 namespace harvest {
 
-HarvestStore::HarvestStore(std::vector<std::string> families, std::vector<DateChunk> chunks)
+ChunkAnswers::ChunkAnswers(std::vector<std::string> families, std::vector<DateChunk> chunks)
     : families_(std::move(families)), chunks_(std::move(chunks)) {
     answers_.resize(families_.size());
     for (auto& family : answers_) {
@@ -13,25 +13,25 @@ HarvestStore::HarvestStore(std::vector<std::string> families, std::vector<DateCh
     }
 }
 
-const HarvestStore::Answer& HarvestStore::at(ChunkPlace place) const {
+const ChunkAnswers::Answer& ChunkAnswers::at(ChunkPlace place) const {
     if (place.family >= answers_.size() || place.chunk >= chunks_.size()) {
         throw std::out_of_range("no such date chunk in the harvest");
     }
     return answers_[place.family][place.chunk];
 }
 
-void HarvestStore::answer(ChunkPlace place, TableResult result) {
+void ChunkAnswers::answer(ChunkPlace place, TableResult result) {
     at(place);  // checks the place
     Answer& answer = answers_[place.family][place.chunk];
     answer.state = result.is_failed() ? State::failed : State::fetched;
     answer.result = std::move(result);
 }
 
-HarvestStore::State HarvestStore::state(ChunkPlace place) const {
+ChunkAnswers::State ChunkAnswers::state(ChunkPlace place) const {
     return at(place).state;
 }
 
-std::vector<ChunkPlace> HarvestStore::failed() const {
+std::vector<ChunkPlace> ChunkAnswers::failed() const {
     std::vector<ChunkPlace> places;
     for (std::size_t f = 0; f < answers_.size(); ++f) {
         for (std::size_t c = 0; c < chunks_.size(); ++c) {
@@ -43,7 +43,7 @@ std::vector<ChunkPlace> HarvestStore::failed() const {
     return places;
 }
 
-std::vector<std::size_t> HarvestStore::pending(std::size_t family) const {
+std::vector<std::size_t> ChunkAnswers::pending(std::size_t family) const {
     std::vector<std::size_t> chunks;
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         if (at({family, c}).state == State::waiting) {
@@ -53,7 +53,7 @@ std::vector<std::size_t> HarvestStore::pending(std::size_t family) const {
     return chunks;
 }
 
-std::size_t HarvestStore::pending_count() const {
+std::size_t ChunkAnswers::pending_count() const {
     std::size_t count = 0;
     for (std::size_t f = 0; f < answers_.size(); ++f) {
         count += pending(f).size();
@@ -61,7 +61,7 @@ std::size_t HarvestStore::pending_count() const {
     return count;
 }
 
-std::size_t HarvestStore::reset_failed() {
+std::size_t ChunkAnswers::reset_failed() {
     std::size_t count = 0;
     for (auto& family : answers_) {
         for (Answer& answer : family) {
@@ -74,7 +74,7 @@ std::size_t HarvestStore::reset_failed() {
     return count;
 }
 
-std::vector<DateChunk> HarvestStore::lacking(std::size_t family) const {
+std::vector<DateChunk> ChunkAnswers::lacking(std::size_t family) const {
     std::vector<DateChunk> lacking;
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         if (at({family, c}).state != State::fetched) {
@@ -84,7 +84,7 @@ std::vector<DateChunk> HarvestStore::lacking(std::size_t family) const {
     return lacking;
 }
 
-bool HarvestStore::has_rows(std::size_t family) const {
+bool ChunkAnswers::has_rows(std::size_t family) const {
     return !row_parts(family).empty();
 }
 
@@ -96,7 +96,7 @@ bool has_data_rows(const TableResult& result) {
 
 }  // namespace
 
-RowView HarvestStore::header(std::size_t family) const {
+RowView ChunkAnswers::header(std::size_t family) const {
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         const TableResult& result = at({family, c}).result;
         if (has_data_rows(result)) {
@@ -106,12 +106,12 @@ RowView HarvestStore::header(std::size_t family) const {
     return {};
 }
 
-RowView HarvestStore::header_with_rows(ChunkPlace place) const {
+RowView ChunkAnswers::header_with_rows(ChunkPlace place) const {
     const TableResult& result = at(place).result;
     return has_data_rows(result) ? result.header_row() : RowView{};
 }
 
-std::vector<RowView> HarvestStore::part_headers(std::size_t family) const {
+std::vector<RowView> ChunkAnswers::part_headers(std::size_t family) const {
     std::vector<RowView> headers;
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         const TableResult& result = at({family, c}).result;
@@ -122,7 +122,7 @@ std::vector<RowView> HarvestStore::part_headers(std::size_t family) const {
     return headers;
 }
 
-std::vector<const TableRows*> HarvestStore::row_parts(std::size_t family) const {
+std::vector<const TableRows*> ChunkAnswers::row_parts(std::size_t family) const {
     std::vector<const TableRows*> parts;
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         const TableResult& result = at({family, c}).result;

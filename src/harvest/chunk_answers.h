@@ -22,12 +22,12 @@ struct ChunkPlace {
 // What every date chunk of a harvest answered, kept per family and in chunk order, so that a
 // chunk fetched late (a retry) takes its place among the others and the files come out as if
 // every chunk had answered the first time. It takes no lock: its owner guards it.
-class HarvestStore {
+class ChunkAnswers {
   public:
     enum class State { waiting, fetched, failed };
 
-    HarvestStore() = default;
-    HarvestStore(std::vector<std::string> families, std::vector<DateChunk> chunks);
+    ChunkAnswers() = default;
+    ChunkAnswers(std::vector<std::string> families, std::vector<DateChunk> chunks);
 
     const std::vector<std::string>& families() const { return families_; }
     const std::vector<DateChunk>& chunks() const { return chunks_; }
