@@ -1,4 +1,4 @@
-#include "app/ewaybill_gui.h"
+#include "flow/ewaybill_gui.h"
 
 int main(int argc, char** argv) {
     // The construction runs the event loop for the rest of the process's life.

@@ -1,11 +1,15 @@
+#include "login/captcha_panel.h"
+
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 
-#include "app/ewaybill_gui.h"
 #include "login/panel_widgets.h"
 #include "login/submit_gate.h"
+
+namespace login {
 
 namespace {
 
@@ -13,74 +17,66 @@ constexpr int window_middle_x = 300;
 
 }  // namespace
 
-void EWaybillGUI::show_captcha_ui(const QImage& tk_image) {
-    set_panel_layout();
-
-    captchaImage = login::make_panel_label(mainwindow, "captchaImage", QString(), 0);
-    captchaImage->setPixmap(QPixmap::fromImage(tk_image));
-    captchaImage->adjustSize();
+CaptchaPanel show_captcha_panel(QWidget* window, const QImage& picture,
+                                std::function<void()> on_refresh, TextSubmit on_submit) {
+    CaptchaPanel panel;
+    panel.captchaImage = make_panel_label(window, "captchaImage", QString(), 0);
+    panel.captchaImage->setPixmap(QPixmap::fromImage(picture));
+    panel.captchaImage->adjustSize();
     // Anchored at its top centre.
-    captchaImage->move(window_middle_x - captchaImage->width() / 2, 10);
+    panel.captchaImage->move(window_middle_x - panel.captchaImage->width() / 2, 10);
 
-    centerTitle = login::make_panel_label(mainwindow, "centerTitle", "Enter Captcha:", 11);
-    centerTitle->move(110, 90);
+    panel.centerTitle = make_panel_label(window, "centerTitle", "Enter Captcha:", 11);
+    panel.centerTitle->move(110, 90);
 
-    captchaInput = login::make_panel_entry(mainwindow, "captchaInput", 10, 15);
-    captchaInput->move(215, 90);
+    panel.captchaInput = make_panel_entry(window, "captchaInput", 10, 15);
+    panel.captchaInput->move(215, 90);
 
-    refreshButton = login::make_panel_button(mainwindow, "refreshButton", "Refresh", 9);
-    refreshButton->move(345, 87);
+    panel.refreshButton = make_panel_button(window, "refreshButton", "Refresh", 9);
+    panel.refreshButton->move(345, 87);
 
-    submitButton = login::make_panel_button(mainwindow, "submitButton", "Submit", 10);
-    submitButton->move(410, 87);
+    panel.submitButton = make_panel_button(window, "submitButton", "Submit", 10);
+    panel.submitButton->move(410, 87);
 
     for (QWidget* widget :
-         {static_cast<QWidget*>(captchaImage), static_cast<QWidget*>(centerTitle),
-          static_cast<QWidget*>(captchaInput), static_cast<QWidget*>(refreshButton),
-          static_cast<QWidget*>(submitButton)}) {
+         {static_cast<QWidget*>(panel.captchaImage), static_cast<QWidget*>(panel.centerTitle),
+          static_cast<QWidget*>(panel.captchaInput), static_cast<QWidget*>(panel.refreshButton),
+          static_cast<QWidget*>(panel.submitButton)}) {
         widget->show();
     }
-    captchaInput->setFocus();
+    panel.captchaInput->setFocus();
 
-    QObject::connect(refreshButton, &QPushButton::clicked, refreshButton,
-                     [this] { flow_lock.run_in_turn([this] { refresh_captcha(); }); });
+    QObject::connect(panel.refreshButton, &QPushButton::clicked, panel.refreshButton,
+                     [on_refresh = std::move(on_refresh)] { on_refresh(); });
 
-    const QPointer<QLineEdit> entry = captchaInput;
-    auto submit = [this, entry, gate = login::SubmitGate()] {
+    const QPointer<QLineEdit> entry = panel.captchaInput;
+    auto submit = [entry, gate = SubmitGate(), on_submit = std::move(on_submit)] {
         if (entry == nullptr || !gate.pass_once()) {
             return;
         }
-        std::string text = entry->text().toStdString();
-        flow_lock.run_in_turn([this, text = std::move(text)] { submit_captcha_code(text); });
+        on_submit(entry->text().toStdString());
     };
-    QObject::connect(submitButton, &QPushButton::clicked, submitButton, submit);
-    QObject::connect(captchaInput, &QLineEdit::returnPressed, captchaInput, submit);
-
-    updateStatus("Please enter the captcha...");
-    raise_window();
+    QObject::connect(panel.submitButton, &QPushButton::clicked, panel.submitButton, submit);
+    QObject::connect(panel.captchaInput, &QLineEdit::returnPressed, panel.captchaInput, submit);
+    return panel;
 }
 
-void EWaybillGUI::_update_captcha_image() {
+bool CaptchaPanel::show_new_picture(const QImage& picture) {
     if (captchaImage == nullptr || captchaInput == nullptr) {
-        return;  // a submission removed the panel first
-    }
-    QImage picture;
-    {
-        std::lock_guard lock(captcha_image_mutex);
-        picture = _captcha_tk;
+        return false;
     }
     captchaImage->setPixmap(QPixmap::fromImage(picture));
     captchaInput->clear();
     captchaInput->setFocus();
-    // The new picture's screenshot may have brought the browser forward with the keyboard.
-    raise_window();
+    return true;
 }
 
-void EWaybillGUI::clear_captcha_ui() {
+void CaptchaPanel::clear() {
     delete captchaImage.data();
     delete refreshButton.data();
     delete centerTitle.data();
     delete captchaInput.data();
     delete submitButton.data();
-    set_idle_layout();
 }
+
+}  // namespace login

@@ -1,46 +1,46 @@
+#include "login/otp_panel.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/ewaybill_gui.h"
 #include "login/panel_widgets.h"
 #include "login/submit_gate.h"
 
-void EWaybillGUI::show_otp_ui() {
-    set_panel_layout();
+namespace login {
 
-    centerTitle = login::make_panel_label(mainwindow, "centerTitle", "Enter OTP:", 11);
-    centerTitle->move(150, 90);
+OtpPanel show_otp_panel(QWidget* window, TextSubmit on_submit) {
+    OtpPanel panel;
+    panel.centerTitle = make_panel_label(window, "centerTitle", "Enter OTP:", 11);
+    panel.centerTitle->move(150, 90);
 
-    otpInput = login::make_panel_entry(mainwindow, "otpInput", 10);
-    otpInput->move(246, 90);
+    panel.otpInput = make_panel_entry(window, "otpInput", 10);
+    panel.otpInput->move(246, 90);
 
-    submitButton = login::make_panel_button(mainwindow, "submitButton", "Submit", 10);
-    submitButton->move(396, 85);
+    panel.submitButton = make_panel_button(window, "submitButton", "Submit", 10);
+    panel.submitButton->move(396, 85);
 
-    centerTitle->show();
-    otpInput->show();
-    submitButton->show();
-    otpInput->setFocus();
+    panel.centerTitle->show();
+    panel.otpInput->show();
+    panel.submitButton->show();
+    panel.otpInput->setFocus();
 
-    const QPointer<QLineEdit> entry = otpInput;
-    auto submit = [this, entry, gate = login::SubmitGate()] {
+    const QPointer<QLineEdit> entry = panel.otpInput;
+    auto submit = [entry, gate = SubmitGate(), on_submit = std::move(on_submit)] {
         if (entry == nullptr || !gate.pass_once()) {
             return;
         }
-        std::string text = entry->text().toStdString();
-        flow_lock.run_in_turn([this, text = std::move(text)] { submit_otp_code(text); });
+        on_submit(entry->text().toStdString());
     };
-    QObject::connect(submitButton, &QPushButton::clicked, submitButton, submit);
-    QObject::connect(otpInput, &QLineEdit::returnPressed, otpInput, submit);
-
-    updateStatus("OTP has been sent. Please enter it to continue.");
-    raise_window();
+    QObject::connect(panel.submitButton, &QPushButton::clicked, panel.submitButton, submit);
+    QObject::connect(panel.otpInput, &QLineEdit::returnPressed, panel.otpInput, submit);
+    return panel;
 }
 
-void EWaybillGUI::clear_otp_ui() {
+void OtpPanel::clear() {
     delete centerTitle.data();
     delete otpInput.data();
     delete submitButton.data();
-    set_idle_layout();
 }
+
+}  // namespace login

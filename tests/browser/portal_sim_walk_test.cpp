@@ -24,9 +24,9 @@
 #include "harvest/reader/export_reader.h"
 #include "harvest/report_menus.h"
 #include "login/captcha_image.h"
-#include "login/login_page.h"
 #include "platform/ascii_case.h"
 #include "platform/child_process.h"
+#include "portal/login_page.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
 #include "webdriver/errors.h"
@@ -162,16 +162,16 @@ class PortalSimWalk : public testing::Test {
             login::captcha_picture_from_png(session_->screenshot_png(by_id("imgcaptcha")));
         EXPECT_EQ(picture.size(), QSize(200, 60));
 
-        type(login::username_id, "walker");
-        type(login::password_id, "secret");
-        type(login::captcha_input_id, "WRONG9");
-        session_->click(by_id(login::login_button_id));
+        type(portal::username_id, "walker");
+        type(portal::password_id, "secret");
+        type(portal::captcha_input_id, "WRONG9");
+        session_->click(by_id(portal::login_button_id));
         EXPECT_EQ(alert_within(10s), "Invalid Captcha");
 
         const std::string before = control("state")["captcha"];
-        session_->execute_script(login::captcha_reload_script);
+        session_->execute_script(portal::captcha_reload_script);
         portal::wait_up_to(*session_, pauser_, 10s).until([](webdriver::Browser& browser) {
-            return browser.execute_script(login::captcha_complete_script) == true;
+            return browser.execute_script(portal::captcha_complete_script) == true;
         });
         for (int i = 0; i < 50 && control("state")["captcha"] == before; ++i) {
             std::this_thread::sleep_for(200ms);
@@ -179,31 +179,31 @@ class PortalSimWalk : public testing::Test {
         const std::string captcha = control("state")["captcha"];
         EXPECT_NE(captcha, before) << "a ?t= reload draws a new captcha";
 
-        type(login::username_id, "walker");
-        type(login::password_id, "secret");
-        type(login::captcha_input_id, platform::ascii_lower(captcha));
-        session_->click(by_id(login::login_button_id));
+        type(portal::username_id, "walker");
+        type(portal::password_id, "secret");
+        type(portal::captcha_input_id, platform::ascii_lower(captcha));
+        session_->click(by_id(portal::login_button_id));
         const std::string notice = platform::ascii_lower(alert_within(10s).value_or(""));
         EXPECT_NE(notice.find("otp"), std::string::npos) << notice;
         EXPECT_NE(notice.find("sent"), std::string::npos) << notice;
         EXPECT_NE(address().find("otp"), std::string::npos) << address();
-        EXPECT_FALSE(session_->find_all(Locator::xpath(login::otp_field_xpath)).empty());
+        EXPECT_FALSE(session_->find_all(Locator::xpath(portal::otp_field_xpath)).empty());
         EXPECT_FALSE(logged_in()) << "OTP page";
 
         const std::string otp = control("state")["otp"];
-        session_->send_keys(by_id(login::otp_input_id), otp);
-        session_->click(by_id(login::otp_submit_id));
+        session_->send_keys(by_id(portal::otp_input_id), otp);
+        session_->click(by_id(portal::otp_submit_id));
         EXPECT_NE(address_once_it_has("mandatory2fa").find("mandatory2fa"), std::string::npos)
             << address();
         EXPECT_FALSE(logged_in()) << "two-factor page";
 
-        const auto yes = session_->find_all(Locator::xpath(login::yes_button_xpath));
+        const auto yes = session_->find_all(Locator::xpath(portal::yes_button_xpath));
         ASSERT_FALSE(yes.empty());
         EXPECT_FALSE(session_->is_displayed(yes.front())) << "Yes hidden before Register";
-        portal::find_and_click(*session_, pauser_, {login::register_2fa_button_xpath});
-        portal::find_and_click(*session_, pauser_, {login::yes_button_xpath});
+        portal::find_and_click(*session_, pauser_, {portal::register_2fa_button_xpath});
+        portal::find_and_click(*session_, pauser_, {portal::yes_button_xpath});
         EXPECT_TRUE(alert_within(3s).has_value()) << "Yes answers with an alert";
-        portal::find_and_click(*session_, pauser_, {login::exit_button_xpath});
+        portal::find_and_click(*session_, pauser_, {portal::exit_button_xpath});
         EXPECT_NE(address_once_it_has("mainmenu").find("mainmenu"), std::string::npos) << address();
         EXPECT_TRUE(logged_in());
     }
@@ -319,10 +319,10 @@ class PortalSimUpdatePanel : public PortalSimWalk {
 
     void quick_login() {
         open("/Login.aspx");
-        type(login::username_id, "walker");
-        type(login::password_id, "secret");
-        type(login::captcha_input_id, control("state")["captcha"].get<std::string>());
-        session_->click(by_id(login::login_button_id));
+        type(portal::username_id, "walker");
+        type(portal::password_id, "secret");
+        type(portal::captcha_input_id, control("state")["captcha"].get<std::string>());
+        session_->click(by_id(portal::login_button_id));
         ASSERT_NE(address().find("mainmenu"), std::string::npos) << address();
     }
 

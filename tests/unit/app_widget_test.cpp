@@ -24,8 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ewaybill_gui.h"
-#include "app/signal_close.h"
+#include "flow/ewaybill_gui.h"
 #include "log_capture.h"
 
 namespace fs = std::filesystem;
@@ -186,11 +185,11 @@ TEST_F(AppFixture, LoadsTheRecordAndNeverLogsThePassword) {
     write_run_file("  inward , gstuser ,S3cr3t!pw , 1/3/2024 , 05/03/2024 \n");
     LogCapture log;
     ASSERT_EQ(build(), std::nullopt);
-    EXPECT_EQ(gui_->module_name, "inward");
-    EXPECT_EQ(gui_->username, "gstuser");
-    EXPECT_EQ(gui_->password, "S3cr3t!pw");
-    EXPECT_EQ(gui_->from_date_str, "1/3/2024");
-    EXPECT_EQ(gui_->to_date_str, "05/03/2024");
+    EXPECT_EQ(gui_->accounts().current().module_name, "inward");
+    EXPECT_EQ(gui_->accounts().current().username, "gstuser");
+    EXPECT_EQ(gui_->accounts().current().password, "S3cr3t!pw");
+    EXPECT_EQ(gui_->accounts().current().from_date_str, "1/3/2024");
+    EXPECT_EQ(gui_->accounts().current().to_date_str, "05/03/2024");
     EXPECT_EQ(gui_->output_dir, home_ / "Orvane");
     EXPECT_NE(log.text().find("[INFO] - Loaded from login3.txt: Module=inward, User=gstuser\n"),
               std::string::npos)
@@ -205,11 +204,11 @@ TEST_F(AppFixture, AbsentFieldsTakeTheirDefaults) {
     LogCapture log;
     ASSERT_EQ(build(), std::nullopt);
     const std::string today = QDate::currentDate().toString("dd/MM/yyyy").toStdString();
-    EXPECT_EQ(gui_->module_name, "outward");
-    EXPECT_EQ(gui_->username, "");
-    EXPECT_EQ(gui_->password, "");
-    EXPECT_EQ(gui_->from_date_str, today);
-    EXPECT_EQ(gui_->to_date_str, today);
+    EXPECT_EQ(gui_->accounts().current().module_name, "outward");
+    EXPECT_EQ(gui_->accounts().current().username, "");
+    EXPECT_EQ(gui_->accounts().current().password, "");
+    EXPECT_EQ(gui_->accounts().current().from_date_str, today);
+    EXPECT_EQ(gui_->accounts().current().to_date_str, today);
     EXPECT_NE(log.text().find("[INFO] - Loaded from login3.txt: Module=outward, User=\n"),
               std::string::npos)
         << log.text();
@@ -235,13 +234,14 @@ TEST_F(AppFixture, DateCheckPostsTheStatusOnlyForBadDates) {
         {"2024/03/01", "05/03/2024", invalid},  {"ss", "01/03/2024", invalid},
     };
     for (const Case& c : cases) {
-        gui_->processingLabel->setText("Initializing...");
-        gui_->from_date_str = c.from;
-        gui_->to_date_str = c.to;
+        gui_->window().processingLabel()->setText("Initializing...");
+        gui_->accounts().current().from_date_str = c.from;
+        gui_->accounts().current().to_date_str = c.to;
         EXPECT_EQ(gui_->check_run_dates(), &c.status == &valid) << c.from << " " << c.to;
         run_posts();
-        EXPECT_EQ(gui_->processingLabel->text().toStdString(), c.status) << c.from << " " << c.to;
-        EXPECT_EQ(gui_->progressBar->value(), 0);
+        EXPECT_EQ(gui_->window().processingLabel()->text().toStdString(), c.status)
+            << c.from << " " << c.to;
+        EXPECT_EQ(gui_->window().progressBar()->value(), 0);
     }
 }
 
@@ -264,7 +264,7 @@ TEST_F(AppFixture, StopsThatWaitForThePersonBringTheWindowForward) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stop);
         browser.activateWindow();
-        gui_->mainwindow->showMinimized();
+        gui_->window().mainwindow()->showMinimized();
         run_posts();
         ASSERT_EQ(QApplication::activeWindow(), &browser);
 
@@ -272,10 +272,10 @@ TEST_F(AppFixture, StopsThatWaitForThePersonBringTheWindowForward) {
         std::thread worker(c.post);
         worker.join();
         run_posts();
-        EXPECT_EQ(gui_->processingLabel->text().toStdString(), c.status);
-        EXPECT_EQ(QApplication::activeWindow(), gui_->mainwindow);
-        EXPECT_FALSE(gui_->mainwindow->isMinimized());
-        EXPECT_FALSE(gui_->mainwindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(gui_->window().processingLabel()->text().toStdString(), c.status);
+        EXPECT_EQ(QApplication::activeWindow(), gui_->window().mainwindow());
+        EXPECT_FALSE(gui_->window().mainwindow()->isMinimized());
+        EXPECT_FALSE(gui_->window().mainwindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 }
 
@@ -336,8 +336,8 @@ TEST_F(BrowserSettings, FileValuesApplyWhenTheEnvironmentHasNone) {
         "# test\nCHROME_DRIVER_PATH=\"/srv/driver/chromedriver\"\nDEBUG_HEADLESS= TRUE \n");
     ASSERT_EQ(build(), std::nullopt);
     gui_->resolve_browser_settings();
-    EXPECT_EQ(gui_->chrome_driver_path, "/srv/driver/chromedriver");
-    EXPECT_TRUE(gui_->headless);
+    EXPECT_EQ(gui_->browser_start().chrome_driver_path(), "/srv/driver/chromedriver");
+    EXPECT_TRUE(gui_->browser_start().headless());
 }
 
 TEST_F(BrowserSettings, EnvironmentWinsOverTheFile) {
@@ -346,8 +346,8 @@ TEST_F(BrowserSettings, EnvironmentWinsOverTheFile) {
     write_config("CHROME_DRIVER_PATH=/file/chromedriver\nDEBUG_HEADLESS=true\n");
     ASSERT_EQ(build(), std::nullopt);
     gui_->resolve_browser_settings();
-    EXPECT_EQ(gui_->chrome_driver_path, "/env/chromedriver");
-    EXPECT_FALSE(gui_->headless);
+    EXPECT_EQ(gui_->browser_start().chrome_driver_path(), "/env/chromedriver");
+    EXPECT_FALSE(gui_->browser_start().headless());
 }
 
 TEST_F(BrowserSettings, EmptyDriverPathSearchesFromTheProgramFolder) {
@@ -358,8 +358,9 @@ TEST_F(BrowserSettings, EmptyDriverPathSearchesFromTheProgramFolder) {
     fs::create_directories(home_ / "tool" / "bin");
     std::ofstream(home_ / "tool" / "chromedriver") << "";
     gui_->resolve_browser_settings();
-    EXPECT_EQ(gui_->chrome_driver_path, (home_ / "tool" / "chromedriver").string());
-    EXPECT_FALSE(gui_->headless);
+    EXPECT_EQ(gui_->browser_start().chrome_driver_path(),
+              (home_ / "tool" / "chromedriver").string());
+    EXPECT_FALSE(gui_->browser_start().headless());
 }
 
 TEST_F(BrowserSettings, ProgramFolderComesFromTheCommand) {
@@ -372,11 +373,11 @@ TEST_F(BrowserSettings, ProgramFolderComesFromTheCommand) {
 TEST_F(AppFixture, WindowHasItsTitleSizeColourAndPlace) {
     write_run_file("others,user");
     ASSERT_EQ(build(), std::nullopt);
-    QWidget* window = gui_->mainwindow;
+    QWidget* window = gui_->window().mainwindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(gui_->Window->isVisible());
+    EXPECT_FALSE(gui_->window().Window()->isVisible());
     EXPECT_TRUE(window->isWindow());
-    EXPECT_EQ(window->parentWidget(), gui_->Window);
+    EXPECT_EQ(window->parentWidget(), gui_->window().Window());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle().toStdString(), "E-Waybill - others");
     EXPECT_EQ(window->size(), QSize(600, 220));
@@ -392,14 +393,14 @@ TEST_F(AppFixture, WindowHasItsTitleSizeColourAndPlace) {
 TEST_F(AppFixture, EmptyModuleNameLeavesTheTitleOpen) {
     write_run_file(",user");
     ASSERT_EQ(build(), std::nullopt);
-    EXPECT_EQ(gui_->mainwindow->windowTitle().toStdString(), "E-Waybill - ");
+    EXPECT_EQ(gui_->window().mainwindow()->windowTitle().toStdString(), "E-Waybill - ");
 }
 
 TEST_F(AppFixture, StatusAndBarStandWhereEachLayoutPutsThem) {
     write_run_file("outward");
     ASSERT_EQ(build(), std::nullopt);
-    QLabel* label = gui_->processingLabel;
-    QProgressBar* bar = gui_->progressBar;
+    QLabel* label = gui_->window().processingLabel();
+    QProgressBar* bar = gui_->window().progressBar();
     EXPECT_EQ(label->text().toStdString(), "Initializing...");
     EXPECT_EQ(label->alignment(), Qt::AlignCenter);
     EXPECT_FALSE(label->wordWrap());
@@ -420,12 +421,12 @@ TEST_F(AppFixture, StatusAndBarStandWhereEachLayoutPutsThem) {
 
     bar->setValue(40);
     label->setText("Enter the OTP...");
-    gui_->set_panel_layout();
+    gui_->window().set_panel_layout();
     check({90, 155}, {90, 185});
     EXPECT_EQ(bar->value(), 40);
     EXPECT_EQ(label->text().toStdString(), "Enter the OTP...");
 
-    gui_->set_idle_layout();
+    gui_->window().set_idle_layout();
     check({90, 95}, {90, 45});
     EXPECT_EQ(bar->value(), 40);
 }
@@ -433,7 +434,7 @@ TEST_F(AppFixture, StatusAndBarStandWhereEachLayoutPutsThem) {
 TEST_F(AppFixture, LongStatusWidensTheLineInsideTheWindow) {
     write_run_file("outward");
     ASSERT_EQ(build(), std::nullopt);
-    QLabel* label = gui_->processingLabel;
+    QLabel* label = gui_->window().processingLabel();
     const std::string long_status =
         "Download finished with errors: 12 date chunk(s) failed. See the log.";
     const int text_width =
@@ -444,12 +445,12 @@ TEST_F(AppFixture, LongStatusWidensTheLineInsideTheWindow) {
         SCOPED_TRACE(status);
         EXPECT_EQ(label->pos(), at);
         EXPECT_EQ(label->width(), width);
-        EXPECT_LE(label->geometry().right(), gui_->mainwindow->width() - 1);
+        EXPECT_LE(label->geometry().right(), gui_->window().mainwindow()->width() - 1);
     };
     gui_->updateStatus(long_status);
     run_posts();
     check(long_status, {90, 45}, text_width);
-    gui_->set_panel_layout();
+    gui_->window().set_panel_layout();
     check(long_status, {90, 185}, text_width);
 
     gui_->updateStatus("Submitting OTP...");
@@ -465,7 +466,7 @@ TEST_F(AppFixture, LongStatusWidensTheLineInsideTheWindow) {
 TEST_F(AppFixture, StatusWiderThanTheWindowWrapsAndStaysClearOfTheBar) {
     write_run_file("outward");
     ASSERT_EQ(build(), std::nullopt);
-    QLabel* label = gui_->processingLabel;
+    QLabel* label = gui_->window().processingLabel();
     const std::string stop =
         "Failed to reload login inputs.\nThe portal could not be reached "
         "(ERR_CONNECTION_REFUSED). Check the connection, or try again later.";
@@ -479,7 +480,7 @@ TEST_F(AppFixture, StatusWiderThanTheWindowWrapsAndStaysClearOfTheBar) {
     // Every line shown, none under the bar.
     EXPECT_GE(label->height(), 3 * metrics.lineSpacing());
     EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
-    EXPECT_LT(label->geometry().bottom(), gui_->progressBar->y());
+    EXPECT_LT(label->geometry().bottom(), gui_->window().progressBar()->y());
     EXPECT_GE(label->y(), 0);
 
     gui_->updateStatus("Submitting OTP...");
@@ -530,8 +531,8 @@ TEST_F(AppFixture, PostsFromManyThreadsRunOnTheGuiThreadInPostingOrder) {
     for (const auto& s : seen) {
         EXPECT_EQ(s, expected);
     }
-    EXPECT_EQ(gui_->processingLabel->text().toStdString(), "Opening portal...");
-    EXPECT_EQ(gui_->progressBar->value(), 60);
+    EXPECT_EQ(gui_->window().processingLabel()->text().toStdString(), "Opening portal...");
+    EXPECT_EQ(gui_->window().progressBar()->value(), 60);
 }
 
 TEST_F(AppFixture, CloseWindowEndsOnceAndDropsEveryLaterPost) {
@@ -543,10 +544,10 @@ TEST_F(AppFixture, CloseWindowEndsOnceAndDropsEveryLaterPost) {
     gui_->safe_after([&] { ++ran; });
     gui_->updateStatus("too late");
 
-    gui_->mainwindow->close();  // the window's close request
+    gui_->window().mainwindow()->close();  // the window's close request
     EXPECT_TRUE(gui_->is_quit);
     EXPECT_EQ(exits_, std::vector<int>{0});
-    EXPECT_EQ(gui_->Window, nullptr);
+    EXPECT_EQ(gui_->window().Window(), nullptr);
 
     std::vector<std::thread> workers;
     for (int t = 0; t < 3; ++t) {
@@ -592,7 +593,7 @@ TEST_F(AppFixture, SignalsThatEndTheRunCloseTheWindowAsItsCloseButtonDoes) {
         SCOPED_TRACE(name);
         exits_.clear();
         ASSERT_EQ(build(), std::nullopt);
-        app::close_window_on_signals(*gui_);
+        gui_->close_window_on_signals();
         LogCapture log;
         ASSERT_EQ(std::raise(signal), 0);
         // The handler only wrote to a pipe; the event loop takes it from there.
@@ -602,7 +603,7 @@ TEST_F(AppFixture, SignalsThatEndTheRunCloseTheWindowAsItsCloseButtonDoes) {
         // As a shell expects of a program that a signal ended: 130, 143, 129.
         EXPECT_EQ(exits_, std::vector<int>{128 + signal});
         EXPECT_TRUE(gui_->is_quit);
-        EXPECT_EQ(gui_->Window, nullptr);
+        EXPECT_EQ(gui_->window().Window(), nullptr);
         EXPECT_NE(log.text().find("[WARNING] - " + name +
                                   " received: ending the run as when the window is closed\n"),
                   std::string::npos)
@@ -624,7 +625,7 @@ TEST_F(AppFixture, ErrorDialogFromAWorkerWaitsUntilDismissed) {
     QWidget browser;  // over the window when the dialog comes
     browser.show();
     browser.activateWindow();
-    gui_->mainwindow->showMinimized();
+    gui_->window().mainwindow()->showMinimized();
 
     std::atomic<bool> returned{false};
     QString title, text;
@@ -641,7 +642,7 @@ TEST_F(AppFixture, ErrorDialogFromAWorkerWaitsUntilDismissed) {
         text = box->text();
         returned_while_open = returned;
         owner = box->parentWidget();
-        window_minimized = gui_->mainwindow->isMinimized();
+        window_minimized = gui_->window().mainwindow()->isMinimized();
         box->accept();
     });
     poll.start(10);
@@ -659,7 +660,7 @@ TEST_F(AppFixture, ErrorDialogFromAWorkerWaitsUntilDismissed) {
     EXPECT_EQ(title.toStdString(), "Error");
     EXPECT_EQ(text.toStdString(), "Chrome could not start");
     // It stands over the progress window, brought back from behind the others.
-    EXPECT_EQ(owner, gui_->mainwindow);
+    EXPECT_EQ(owner, gui_->window().mainwindow());
     EXPECT_FALSE(window_minimized);
 }
 

@@ -93,7 +93,7 @@ TEST_F(Accounts, EachAccountLogsInHarvestsAndWritesIntoItsOwnFolder) {
     EXPECT_LE(progress.front(), 50);
     EXPECT_EQ(progress.back(), 100);
     EXPECT_EQ(exits, std::vector<int>{0});
-    EXPECT_EQ(gui_->retryButton, nullptr);
+    EXPECT_EQ(gui_->window().retryButton(), nullptr);
 }
 
 TEST_F(Accounts, RejectedOtpRestartsOnlyThatAccountsLogin) {
@@ -119,7 +119,7 @@ TEST_F(Accounts, FivePasswordRefusalsSkipTheAccountAndTheOthersGoOn) {
     for (int refusal = 1; refusal <= 5; ++refusal) {
         // After the run file's password, each try is one the person typed.
         if (refusal > 1) {
-            ASSERT_NE(gui_->password_panel.entry, nullptr) << "refusal " << refusal;
+            ASSERT_NE(gui_->window().password_panel().entry, nullptr) << "refusal " << refusal;
             gui_->submit_password("still-wrong", false);
             run_posts();
         }
@@ -300,26 +300,27 @@ TEST_P(PasswordSources, LogInWithTheRightOneAndStoreOnlyAnAcceptedOne) {
     for (std::size_t panel = 0; panel < c.typed.size(); ++panel) {
         const std::string& typed = c.typed[panel];
         // A password the portal refuses brings the panel back after the login.
-        if (gui_->password_panel.entry == nullptr) {
+        if (gui_->window().password_panel().entry == nullptr) {
             on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
         }
-        ASSERT_NE(gui_->password_panel.entry, nullptr) << "no password panel for " << typed;
-        ASSERT_NE(gui_->password_panel.remember, nullptr);
+        ASSERT_NE(gui_->window().password_panel().entry, nullptr)
+            << "no password panel for " << typed;
+        ASSERT_NE(gui_->window().password_panel().remember, nullptr);
         // A keyring out of reach is not offered.
-        EXPECT_EQ(gui_->password_panel.remember->isEnabled(), keyring_->reachable);
+        EXPECT_EQ(gui_->window().password_panel().remember->isEnabled(), keyring_->reachable);
         EXPECT_EQ(statuses.back(), "Please enter the portal password.");
         // Only a refused password of the run file is named above the panel, and once.
         if (panel == 0 && !c.run_file_password.empty()) {
-            ASSERT_NE(gui_->password_panel.notice, nullptr);
-            EXPECT_EQ(gui_->password_panel.notice->text().toStdString(),
+            ASSERT_NE(gui_->window().password_panel().notice, nullptr);
+            EXPECT_EQ(gui_->window().password_panel().notice->text().toStdString(),
                       "The portal refused the password in login3.txt for carol.");
         } else {
-            EXPECT_EQ(gui_->password_panel.notice, nullptr);
+            EXPECT_EQ(gui_->window().password_panel().notice, nullptr);
         }
         on_worker([this, &typed, &c] { gui_->submit_password(typed, c.remember); });
     }
     on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
-    EXPECT_EQ(gui_->password_panel.entry, nullptr);
+    EXPECT_EQ(gui_->window().password_panel().entry, nullptr);
     EXPECT_EQ(portal_->logins, Lines{"carol"});
     const auto entry = keyring_->entries.find("carol@https://portal.test/");
     EXPECT_EQ(entry == keyring_->entries.end() ? "" : entry->second, c.stored);

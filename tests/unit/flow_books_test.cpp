@@ -58,7 +58,7 @@ class BooksRuns : public FlowFixture {
     void run_once() {
         start(april_run);
         on_worker([this] { gui_->start_flow(); });
-        if (gui_->captchaInput) {
+        if (gui_->window().captcha_panel().captchaInput) {
             on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
             on_worker([this] { gui_->submit_otp_code("246810"); });
         }

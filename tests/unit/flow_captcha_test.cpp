@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "flow_fixture.h"
-#include "login/login_page.h"
+#include "portal/login_page.h"
 
 namespace flowtest {
 namespace {
@@ -76,13 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      "your mobile"},
                          .progress = {40},
                          .pauses = {4, 1}},
-            .check = [](FlowFixture& f) { EXPECT_NE(f.gui_->otpInput, nullptr); }},
+            .check =
+                [](FlowFixture& f) { EXPECT_NE(f.gui_->window().otp_panel().otpInput, nullptr); }},
         LoginCase{
             .name = "otp_notice_before_the_otp_page_waits_for_the_login_page_to_go",
             .arrange =
                 [](FlowFixture& f) {
                     ScriptedBrowser& browser = f.session_browser();
-                    browser.element(login::login_button_id).on_click = [&f, &browser] {
+                    browser.element(portal::login_button_id).on_click = [&f, &browser] {
                         browser.open_alert("OTP has been sent to your mobile");
                         browser.later(std::chrono::seconds(2),
                                       [&f, &browser] { f.portal_->show(browser, "otp"); });
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      "your mobile"},
                          .progress = {40},
                          .pauses = {4, 1}},
-            .check = [](FlowFixture& f) { EXPECT_NE(f.gui_->otpInput, nullptr); }},
+            .check =
+                [](FlowFixture& f) { EXPECT_NE(f.gui_->window().otp_panel().otpInput, nullptr); }},
         LoginCase{
             .name = "otp_page_without_an_alert_shows_the_otp_panel",
             .arrange = [](FlowFixture& f) { f.portal_->after_login = "otp"; },
@@ -237,12 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
                             .expected = {.statuses = {captcha_prompt}, .pauses = fill_login},
                             .check =
                                 [](FlowFixture& f) {
-                                    ASSERT_NE(f.gui_->captchaImage, nullptr);
-                                    const QPixmap picture = f.gui_->captchaImage->pixmap();
+                                    ASSERT_NE(f.gui_->window().captcha_panel().captchaImage,
+                                              nullptr);
+                                    const QPixmap picture =
+                                        f.gui_->window().captcha_panel().captchaImage->pixmap();
                                     EXPECT_EQ(picture.size(), QSize(200, 60));
-                                    EXPECT_TRUE(f.gui_->captchaInput->hasFocus() ||
-                                                f.gui_->mainwindow->focusWidget() ==
-                                                    f.gui_->captchaInput);
+                                    EXPECT_TRUE(
+                                        f.gui_->window().captcha_panel().captchaInput->hasFocus() ||
+                                        f.gui_->window().mainwindow()->focusWidget() ==
+                                            f.gui_->window().captcha_panel().captchaInput);
                                 }},
                   reenter},
         std::pair{
@@ -254,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .check =
                           [](FlowFixture& f) {
                               EXPECT_EQ(f.pauser_->elapsed, std::chrono::seconds(15));
-                              EXPECT_EQ(f.gui_->captchaImage, nullptr);
+                              EXPECT_EQ(f.gui_->window().captcha_panel().captchaImage, nullptr);
                           }},
             reenter},
         std::pair{LoginCase{.name = "field_that_refuses_keys_is_filled_by_script",
@@ -269,43 +274,47 @@ INSTANTIATE_TEST_SUITE_P(
                                     EXPECT_EQ(actions.back(), "fill txt_password secret");
                                 }},
                   reenter},
-        std::pair{
-            LoginCase{
-                .name = "captcha_that_cannot_be_captured_stops_without_a_panel",
-                .arrange = [](FlowFixture& f) { f.session_browser().screenshots_fail = true; },
-                .expected = {.statuses = {"Failed to get captcha from page."},
-                             .records = {"[ERROR] - Failed to load captcha image: "
-                                         "unknown error: cannot take screenshot",
-                                         saved_page("captcha")},
-                             .pauses = fill_login},
-                .check = [](FlowFixture& f) { EXPECT_EQ(f.gui_->captchaImage, nullptr); }},
-            reenter},
-        // The panel stands with the picture of before; the reload draws another one.
-        std::pair{LoginCase{.name = "refresh_shows_a_new_picture",
+        std::pair{LoginCase{.name = "captcha_that_cannot_be_captured_stops_without_a_panel",
                             .arrange =
-                                [](FlowFixture& f) {
-                                    QImage before(200, 60, QImage::Format_RGB32);
-                                    before.fill(Qt::black);
-                                    f.gui_->show_captcha_ui(before);
-                                    ScriptedBrowser& browser = f.session_browser();
-                                    browser.on_captcha_reload = [&browser] {
-                                        browser.element(login::captcha_image_id).colour = 0xC04020;
-                                    };
-                                },
-                            .expected = {.statuses = {captcha_prompt, "Refreshing captcha...",
-                                                      "Captcha refreshed. Please enter the "
-                                                      "captcha..."},
-                                         .pauses = {1}},
+                                [](FlowFixture& f) { f.session_browser().screenshots_fail = true; },
+                            .expected = {.statuses = {"Failed to get captcha from page."},
+                                         .records = {"[ERROR] - Failed to load captcha image: "
+                                                     "unknown error: cannot take screenshot",
+                                                     saved_page("captcha")},
+                                         .pauses = fill_login},
                             .check =
                                 [](FlowFixture& f) {
-                                    EXPECT_EQ(f.session_browser().actions,
-                                              (Lines{"reload captcha"}));
-                                    ASSERT_NE(f.gui_->captchaImage, nullptr);
-                                    const QImage shown = f.gui_->captchaImage->pixmap().toImage();
-                                    EXPECT_EQ(shown.size(), QSize(200, 60));
-                                    EXPECT_EQ(shown.pixelColor(100, 30), QColor(0xC0, 0x40, 0x20));
+                                    EXPECT_EQ(f.gui_->window().captcha_panel().captchaImage,
+                                              nullptr);
                                 }},
-                  refresh},
+                  reenter},
+        // The panel stands with the picture of before; the reload draws another one.
+        std::pair{
+            LoginCase{.name = "refresh_shows_a_new_picture",
+                      .arrange =
+                          [](FlowFixture& f) {
+                              QImage before(200, 60, QImage::Format_RGB32);
+                              before.fill(Qt::black);
+                              f.gui_->show_captcha_ui(before);
+                              ScriptedBrowser& browser = f.session_browser();
+                              browser.on_captcha_reload = [&browser] {
+                                  browser.element(portal::captcha_image_id).colour = 0xC04020;
+                              };
+                          },
+                      .expected = {.statuses = {captcha_prompt, "Refreshing captcha...",
+                                                "Captcha refreshed. Please enter the "
+                                                "captcha..."},
+                                   .pauses = {1}},
+                      .check =
+                          [](FlowFixture& f) {
+                              EXPECT_EQ(f.session_browser().actions, (Lines{"reload captcha"}));
+                              ASSERT_NE(f.gui_->window().captcha_panel().captchaImage, nullptr);
+                              const QImage shown =
+                                  f.gui_->window().captcha_panel().captchaImage->pixmap().toImage();
+                              EXPECT_EQ(shown.size(), QSize(200, 60));
+                              EXPECT_EQ(shown.pixelColor(100, 30), QColor(0xC0, 0x40, 0x20));
+                          }},
+            refresh},
         std::pair{
             LoginCase{
                 .name = "refresh_whose_picture_never_loads_gives_up_after_10_s",

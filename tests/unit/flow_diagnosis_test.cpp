@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                 .reason = "the browser did not answer: unknown error: cannot take screenshot"},
         Refusal{.name = "no_session",
-                .arrange = [](FlowFixture& f) { f.gui_->set_driver(nullptr); },
+                .arrange = [](FlowFixture& f) { f.gui_->browser().set(nullptr); },
                 .reason = "no browser session"},
         Refusal{.name = "file_in_place_of_the_folder",
                 .arrange =

@@ -151,8 +151,8 @@ void FlowFixture::TearDown() {
     fs::remove_all(home_, ignored);
 }
 
-void FlowFixture::start(const std::string& run_record, bool headless) {
-    std::ofstream(data_folder() / "login3.txt") << run_record;
+void FlowFixture::start(const std::string& run_line, bool headless) {
+    std::ofstream(data_folder() / "login3.txt") << run_line;
     if (headless) {
         setenv("DEBUG_HEADLESS", "true", 1);
     }
@@ -248,16 +248,16 @@ ScriptedBrowser& FlowFixture::opened_browser(std::size_t index) {
 std::shared_ptr<ScriptedBrowser> FlowFixture::hold_session(const std::string& page) {
     auto held = std::make_shared<ScriptedBrowser>();
     portal_->serve(*held, page);
-    gui_->set_driver(held);
+    gui_->browser().set(held);
     // As the start-up that obtained it left them.
-    gui_->EWAYBILL_HOME_URL = ScriptedPortal::address("home");
-    gui_->EWAYBILL_LOGIN_URL = ScriptedPortal::address("login");
-    gui_->EWAYBILL_MAINMENU_URL = ScriptedPortal::address("mainmenu");
+    gui_->browser().set_addresses({ScriptedPortal::address("home"),
+                                   ScriptedPortal::address("login"),
+                                   ScriptedPortal::address("mainmenu")});
     return held;
 }
 
 ScriptedBrowser& FlowFixture::session_browser() {
-    auto* browser = dynamic_cast<ScriptedBrowser*>(gui_->session().get());
+    auto* browser = dynamic_cast<ScriptedBrowser*>(gui_->browser().session().get());
     if (browser == nullptr) {
         throw std::runtime_error("the application holds no scripted session");
     }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ewaybill_gui.h"
+#include "flow/ewaybill_gui.h"
 #include "flow_scripted_browser.h"
 #include "flow_scripted_portal.h"
 #include "keyring/password_store.h"
@@ -116,7 +116,7 @@ class FlowFixture : public testing::Test {
     void TearDown() override;
 
     // Writes the run file and builds the application object.
-    void start(const std::string& run_record, bool headless = false);
+    void start(const std::string& run_line, bool headless = false);
     // Runs what the flow posted to the window, as the event loop would.
     void run_posts();
     // Runs a flow step on a worker thread of its own while this (the GUI) thread runs the posts,

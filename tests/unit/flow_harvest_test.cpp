@@ -276,8 +276,8 @@ Lines processing(const std::string& family, const std::vector<Chunk>& chunks) {
 
 class HarvestEnds : public FlowFixture {
   protected:
-    void run(const std::string& run_record) {
-        start(run_record);
+    void run(const std::string& run_line) {
+        start(run_line);
         hold_session("mainmenu");
         gui_->run_report_download();
         run_posts();
@@ -363,9 +363,9 @@ TEST_F(HarvestEnds, FailedChunkKeepsTheWindowOpenAndTheOtherRows) {
     EXPECT_EQ(csv("outward"),
               csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0], chunks[2]})));
     // The button that fetches the missing chunk again, with the keyboard focus.
-    ASSERT_NE(gui_->retryButton, nullptr);
-    EXPECT_EQ(gui_->retryButton->text(), "Retry failed chunks");
-    EXPECT_EQ(gui_->mainwindow->focusWidget(), gui_->retryButton);
+    ASSERT_NE(gui_->window().retryButton(), nullptr);
+    EXPECT_EQ(gui_->window().retryButton()->text(), "Retry failed chunks");
+    EXPECT_EQ(gui_->window().mainwindow()->focusWidget(), gui_->window().retryButton());
 }
 
 TEST_F(HarvestEnds, WorkbookThatCannotBeWrittenKeepsTheCsvAndTheWindowOpen) {
@@ -383,7 +383,7 @@ TEST_F(HarvestEnds, WorkbookThatCannotBeWrittenKeepsTheCsvAndTheWindowOpen) {
         << trace.records.back();
     EXPECT_EQ(csv("outward"),
               csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {april_chunks("outward")[0]})));
-    EXPECT_EQ(gui_->retryButton, nullptr);
+    EXPECT_EQ(gui_->window().retryButton(), nullptr);
 }
 
 TEST_F(HarvestEnds, CompleteFileRemovesAnEarlierPartialOneAndAnIncompleteOneDoesNot) {

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](FlowFixture& f) {
                     // The first browser stays open on the login page beside the new one.
                     ASSERT_EQ(f.launcher_->opened.size(), 1u);
-                    EXPECT_EQ(f.gui_->session().get(), &f.opened_browser());
+                    EXPECT_EQ(f.gui_->browser().session().get(), &f.opened_browser());
                 },
             .otp_text = "999999"},
         PageCase{.name = "blank_otp_on_a_logged_in_page_goes_straight_to_the_harvest",

@@ -26,13 +26,13 @@ class Retry : public FlowFixture {
   protected:
     // A harvest of one family over three chunks, with these chunks failing every attempt;
     // the trace starts afresh after it.
-    void harvest_failing(const std::string& run_record, const std::set<Chunk>& failing) {
+    void harvest_failing(const std::string& run_line, const std::set<Chunk>& failing) {
         portal_->export_never = failing;
-        start(run_record);
+        start(run_line);
         hold_session("mainmenu");
         gui_->run_report_download();
         run_posts();
-        ASSERT_NE(gui_->retryButton, nullptr);
+        ASSERT_NE(gui_->window().retryButton(), nullptr);
         forget_trace();
     }
     void forget_trace() {
@@ -87,7 +87,7 @@ TEST_F(Retry, ThatFailsAgainShowsTheButtonWithTheNewCount) {
     EXPECT_EQ(trace.records.back(),
               "[ERROR] - Failed date chunks (1): outward 06/04/2024 to 10/04/2024");
     EXPECT_TRUE(trace.exits.empty());
-    EXPECT_NE(gui_->retryButton, nullptr);
+    EXPECT_NE(gui_->window().retryButton(), nullptr);
     EXPECT_EQ(file("ewaybill_outward.csv"),
               csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0], chunks[2]})));
 }
@@ -135,7 +135,7 @@ TEST_F(Retry, ButtonPressesWhileARetryRunsAreDropped) {
     // The chunk keeps failing, so every retry that runs fetches it again.
     harvest_failing("outward,user,secret,01/04/2024,12/04/2024", {chunks[1]});
     portal_->go_clicks.clear();
-    QPushButton* button = gui_->retryButton;
+    QPushButton* button = gui_->window().retryButton();
     button->click();
     button->click();
     QTest::keyClick(button, Qt::Key_Return);
@@ -145,14 +145,14 @@ TEST_F(Retry, ButtonPressesWhileARetryRunsAreDropped) {
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Retrying 1 failed date chunk(s)..."),
               1);
     EXPECT_TRUE(exits.empty());
-    EXPECT_NE(gui_->retryButton, nullptr);
+    EXPECT_NE(gui_->window().retryButton(), nullptr);
 }
 
 TEST_F(Retry, ReturnPressesTheButton) {
     const auto chunks = april_chunks("outward");
     harvest_failing("outward,user,secret,01/04/2024,12/04/2024", {chunks[1]});
     portal_->export_never.clear();
-    QTest::keyClick(gui_->retryButton, Qt::Key_Return);
+    QTest::keyClick(gui_->window().retryButton(), Qt::Key_Return);
     wait_for_presses();
     EXPECT_EQ(statuses.back(), "Download Completed Successfully!");
     EXPECT_EQ(exits, (std::vector<int>{0}));

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "login/login_page.h"
+#include "portal/login_page.h"
 #include "portal/net_error.h"
 #include "portal/page_primitives.h"
 #include "webdriver/errors.h"
@@ -332,14 +332,14 @@ nlohmann::json ScriptedBrowser::execute_script(const std::string& script,
         element_argument();
         return nullptr;
     }
-    if (script == login::captcha_reload_script) {
+    if (script == portal::captcha_reload_script) {
         actions.push_back("reload captcha");
         if (on_captcha_reload) {
             on_captcha_reload();
         }
         return nullptr;
     }
-    if (script == login::captcha_complete_script) {
+    if (script == portal::captcha_complete_script) {
         return captcha_complete;
     }
     if (script == portal::page_address_and_text_script) {

@@ -6,8 +6,8 @@
 #include "harvest/export_page.h"
 #include "harvest/output/date_text.h"
 #include "harvest/report_menus.h"
-#include "login/login_page.h"
 #include "platform/ascii_case.h"
+#include "portal/login_page.h"
 #include "portal/page_primitives.h"
 
 namespace flowtest {
@@ -135,17 +135,17 @@ void ScriptedPortal::show(ScriptedBrowser& browser, const std::string& page) {
 }
 
 void ScriptedPortal::show_login(ScriptedBrowser& browser) {
-    Element picture = by_id(login::captcha_image_id);
+    Element picture = by_id(portal::captcha_image_id);
     picture.size = {160, 50};
-    Element login_button = by_id(login::login_button_id);
+    Element login_button = by_id(portal::login_button_id);
     login_button.on_click = [this, &browser] { click_login(browser); };
-    browser.show(address("login"), {by_id(login::username_id), by_id(login::password_id), picture,
-                                    by_id(login::captcha_input_id), login_button});
+    browser.show(address("login"), {by_id(portal::username_id), by_id(portal::password_id), picture,
+                                    by_id(portal::captcha_input_id), login_button});
 }
 
 void ScriptedPortal::click_login(ScriptedBrowser& browser) {
-    const std::string user = browser.element(login::username_id).value;
-    const std::string typed_captcha = trimmed(browser.element(login::captcha_input_id).value);
+    const std::string user = browser.element(portal::username_id).value;
+    const std::string typed_captcha = trimmed(browser.element(portal::captcha_input_id).value);
     if (platform::ascii_lower(typed_captcha) != platform::ascii_lower(captcha)) {
         show(browser, "login");
         browser.open_alert("Invalid Captcha");
@@ -153,7 +153,7 @@ void ScriptedPortal::click_login(ScriptedBrowser& browser) {
     }
     const auto accepted = passwords.find(user);
     if (!passwords.empty() && (accepted == passwords.end() ||
-                               accepted->second != browser.element(login::password_id).value)) {
+                               accepted->second != browser.element(portal::password_id).value)) {
         show(browser, "login");
         browser.open_alert("Invalid Username or Password");
         return;
@@ -168,11 +168,11 @@ void ScriptedPortal::click_login(ScriptedBrowser& browser) {
 }
 
 void ScriptedPortal::show_otp(ScriptedBrowser& browser) {
-    Element input{.name = "OtpTxt", .locators = {Locator::xpath(login::otp_field_xpath)}};
-    Element submit{.name = "btnsubmit", .locators = {Locator::xpath(login::otp_submit_xpath)}};
+    Element input{.name = "OtpTxt", .locators = {Locator::xpath(portal::otp_field_xpath)}};
+    Element submit{.name = "btnsubmit", .locators = {Locator::xpath(portal::otp_submit_xpath)}};
     if (otp_ids) {
-        input.locators.push_back(Locator::id(login::otp_input_id));
-        submit.locators.push_back(Locator::id(login::otp_submit_id));
+        input.locators.push_back(Locator::id(portal::otp_input_id));
+        submit.locators.push_back(Locator::id(portal::otp_submit_id));
     }
     submit.on_click = [this, &browser] {
         const std::string typed = browser.element("OtpTxt").value;
@@ -187,15 +187,15 @@ void ScriptedPortal::show_two_factor(ScriptedBrowser& browser, const std::string
     std::vector<Element> buttons;
     if (page == "mandatory2fa" && !missing_buttons.contains("register")) {
         buttons.push_back(
-            {.name = "Register", .locators = {Locator::xpath(login::register_2fa_button_xpath)}});
+            {.name = "Register", .locators = {Locator::xpath(portal::register_2fa_button_xpath)}});
     }
     if (page == "mandatory2fa" && !missing_buttons.contains("yes")) {
-        Element yes{.name = "Yes", .locators = {Locator::xpath(login::yes_button_xpath)}};
+        Element yes{.name = "Yes", .locators = {Locator::xpath(portal::yes_button_xpath)}};
         yes.on_click = [this, &browser] { browser.open_alert(yes_alert); };
         buttons.push_back(yes);
     }
     if (!missing_buttons.contains("exit")) {
-        Element exit{.name = "Exit", .locators = {Locator::xpath(login::exit_button_xpath)}};
+        Element exit{.name = "Exit", .locators = {Locator::xpath(portal::exit_button_xpath)}};
         exit.on_click = [this, &browser] { show(browser, after_exit); };
         buttons.push_back(exit);
     }

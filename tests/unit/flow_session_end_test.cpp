@@ -26,8 +26,8 @@ class SessionEnd : public FlowFixture {
         gui_->submit_otp_code(otp);
         run_posts();
     }
-    void start_run(const std::string& run_record) {
-        start(run_record);
+    void start_run(const std::string& run_line) {
+        start(run_line);
         gui_->start_flow();
         run_posts();
     }
@@ -49,7 +49,7 @@ TEST_F(SessionEnd, TheHarvestGoesOnAtItsChunkAfterANewLogin) {
     // The harvest waits, the window asks for a new login with the chunk's step kept.
     EXPECT_TRUE(has_status("Processing OUTWARD (2/3): 06/04/2024 to 10/04/2024...\n" + notice));
     EXPECT_TRUE(has_status("Please enter the captcha...\n" + notice));
-    ASSERT_NE(gui_->captchaInput, nullptr);
+    ASSERT_NE(gui_->window().captcha_panel().captchaInput, nullptr);
     EXPECT_EQ(count_record(waiting), 1);
     EXPECT_TRUE(exits.empty());
     portal_->refused_addresses.clear();
@@ -108,7 +108,7 @@ TEST_F(SessionEnd, TheThirdEndStopsTheHarvestWithItsRowsInThePartialFile) {
     EXPECT_EQ(count_record("[ERROR] - The harvest stopped: the portal ended the session 3 times"),
               1);
     EXPECT_EQ(statuses.back(), "Download stopped with errors. See the log.");
-    EXPECT_EQ(gui_->captchaInput, nullptr);  // no new login is asked for
+    EXPECT_EQ(gui_->window().captcha_panel().captchaInput, nullptr);  // no new login is asked for
     EXPECT_TRUE(exits.empty());
     EXPECT_FALSE(fs::exists(data_folder() / "ewaybill_outward.csv"));
     EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.partial.csv"),

@@ -28,7 +28,7 @@ struct StartUpCase {
     Trace expected;
     // Checks of the sessions, after the run.
     std::function<void(FlowFixture&)> check = [](FlowFixture&) {};
-    const char* run_record = quick_run;
+    const char* run_line = quick_run;
 };
 
 std::ostream& operator<<(std::ostream& out, const StartUpCase& c) {
@@ -39,7 +39,7 @@ class StartUp : public FlowFixture, public testing::WithParamInterface<StartUpCa
 
 TEST_P(StartUp, FollowsItsBranch) {
     const StartUpCase& c = GetParam();
-    start(c.run_record);
+    start(c.run_line);
     c.arrange(*this);
     gui_->start_flow();
     run_posts();
@@ -205,15 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
                                              launching, new_instance},
                                  .progress = {20},
                                  .pauses = cat({open_portal, fill_login})}},
-        StartUpCase{
-            .name = "held_session_on_the_login_page_stays_open_beside_a_new_one",
-            .arrange = [](FlowFixture& f) { f.hold_session("login"); },
-            .expected = {.statuses = cat({{"Starting Chrome..."}, login_page_statuses}),
-                         .records = {launching, new_instance},
-                         .progress = {20},
-                         .pauses = cat({open_portal, fill_login})},
-            .check =
-                [](FlowFixture& f) { EXPECT_EQ(f.gui_->session().get(), &f.opened_browser()); }},
+        StartUpCase{.name = "held_session_on_the_login_page_stays_open_beside_a_new_one",
+                    .arrange = [](FlowFixture& f) { f.hold_session("login"); },
+                    .expected = {.statuses = cat({{"Starting Chrome..."}, login_page_statuses}),
+                                 .records = {launching, new_instance},
+                                 .progress = {20},
+                                 .pauses = cat({open_portal, fill_login})},
+                    .check =
+                        [](FlowFixture& f) {
+                            EXPECT_EQ(f.gui_->browser().session().get(), &f.opened_browser());
+                        }},
         StartUpCase{
             .name = "portal_that_does_not_load_after_a_launch_stops_the_flow",
             .arrange =
@@ -232,13 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
                     .arrange = [](FlowFixture&) {},
                     .expected = {.statuses = {"Invalid Date Format in login3.txt! Use DD/MM/YYYY"}},
                     .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); },
-                    .run_record = "outward,user,secret,31/04/2024,05/05/2024"},
+                    .run_line = "outward,user,secret,31/04/2024,05/05/2024"},
         StartUpCase{.name = "first_date_after_the_last_stops_before_any_browser",
                     .arrange = [](FlowFixture&) {},
                     .expected = {.statuses = {"The first date is after the last date in "
                                               "login3.txt"}},
                     .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); },
-                    .run_record = "outward,user,secret,06/04/2024,05/04/2024"},
+                    .run_line = "outward,user,secret,06/04/2024,05/04/2024"},
         StartUpCase{.name = "invalid_portal_address_stops_before_any_browser",
                     .arrange = [](FlowFixture&) { setenv("EWAYBILL_HOME_URL", "file:///etc/", 1); },
                     .expected = {.statuses = {"Invalid portal address in config.env"},

@@ -67,7 +67,7 @@ TEST_P(PortalDown, StopSaysSoAndBringsTheWindowForward) {
     EXPECT_EQ(Lines(trace.records.end() - static_cast<std::ptrdiff_t>(c.records.size()),
                     trace.records.end()),
               c.records);
-    EXPECT_EQ(QApplication::activeWindow(), gui_->mainwindow);
+    EXPECT_EQ(QApplication::activeWindow(), gui_->window().mainwindow());
     EXPECT_TRUE(trace.exits.empty());
 }
 

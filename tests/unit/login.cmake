@@ -1,7 +1,6 @@
-# The captcha picture and the ordering of panel actions: no window, no browser.
+# The captcha picture: no window, no browser.
 add_executable(unit_login
     login_captcha_image_test.cpp
-    login_flow_lock_test.cpp
 )
 target_link_libraries(unit_login PRIVATE login GTest::gtest_main)
 gtest_discover_tests(unit_login PROPERTIES LABELS unit TIMEOUT 60)

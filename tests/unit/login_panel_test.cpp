@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ewaybill_gui.h"
+#include "flow/ewaybill_gui.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -84,7 +84,7 @@ class LoginPanelTest : public testing::Test {
             ADD_FAILURE() << "dialog " << title << ": " << text;
         };
         gui_ = std::make_unique<EWaybillGUI>(argc_, argv_, options);
-        ASSERT_NE(gui_->mainwindow, nullptr);
+        ASSERT_NE(gui_->window().mainwindow(), nullptr);
 
         sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_);
         spdlog::default_logger()->sinks().push_back(sink_);
@@ -118,20 +118,22 @@ class LoginPanelTest : public testing::Test {
         return true;
     }
 
-    std::string status() const { return gui_->processingLabel->text().toStdString(); }
+    std::string status() const { return gui_->window().processingLabel()->text().toStdString(); }
     std::string log() const { return log_.str(); }
 
-    QWidget* child(const char* name) const { return gui_->mainwindow->findChild<QWidget*>(name); }
+    QWidget* child(const char* name) const {
+        return gui_->window().mainwindow()->findChild<QWidget*>(name);
+    }
 
     void expect_panel_layout() const {
-        EXPECT_EQ(gui_->progressBar->pos(), QPoint(90, 155));
-        EXPECT_EQ(gui_->processingLabel->pos(), QPoint(90, 185));
-        EXPECT_EQ(gui_->processingLabel->width(), 420);
+        EXPECT_EQ(gui_->window().progressBar()->pos(), QPoint(90, 155));
+        EXPECT_EQ(gui_->window().processingLabel()->pos(), QPoint(90, 185));
+        EXPECT_EQ(gui_->window().processingLabel()->width(), 420);
     }
     void expect_idle_layout() const {
-        EXPECT_EQ(gui_->progressBar->pos(), QPoint(90, 95));
-        EXPECT_EQ(gui_->processingLabel->pos(), QPoint(90, 45));
-        EXPECT_EQ(gui_->processingLabel->width(), 420);
+        EXPECT_EQ(gui_->window().progressBar()->pos(), QPoint(90, 95));
+        EXPECT_EQ(gui_->window().processingLabel()->pos(), QPoint(90, 45));
+        EXPECT_EQ(gui_->window().processingLabel()->width(), 420);
     }
 
     fs::path home_;
@@ -183,28 +185,32 @@ TEST_F(LoginPanelTest, CaptchaPanelStandsWhereItBelongsWithFocusInTheEntry) {
     gui_->show_captcha_ui(solid(200, 60, Qt::darkGreen));
     run_posts();
 
-    expect_placements(gui_->mainwindow, {
-                                            {"captchaImage", {200, 10}, "", 0, true},
-                                            {"centerTitle", {110, 90}, "Enter Captcha:", 11, true},
-                                            {"captchaInput", {215, 90}, "", 10, false},
-                                            {"refreshButton", {345, 87}, "Refresh", 9, false},
-                                            {"submitButton", {410, 87}, "Submit", 10, false},
-                                        });
-    EXPECT_EQ(child("captchaImage"), gui_->captchaImage.data());
-    EXPECT_EQ(child("centerTitle"), gui_->centerTitle.data());
-    EXPECT_EQ(child("captchaInput"), gui_->captchaInput.data());
-    EXPECT_EQ(child("refreshButton"), gui_->refreshButton.data());
-    EXPECT_EQ(child("submitButton"), gui_->submitButton.data());
+    expect_placements(gui_->window().mainwindow(),
+                      {
+                          {"captchaImage", {200, 10}, "", 0, true},
+                          {"centerTitle", {110, 90}, "Enter Captcha:", 11, true},
+                          {"captchaInput", {215, 90}, "", 10, false},
+                          {"refreshButton", {345, 87}, "Refresh", 9, false},
+                          {"submitButton", {410, 87}, "Submit", 10, false},
+                      });
+    EXPECT_EQ(child("captchaImage"), gui_->window().captcha_panel().captchaImage.data());
+    EXPECT_EQ(child("centerTitle"), gui_->window().captcha_panel().centerTitle.data());
+    EXPECT_EQ(child("captchaInput"), gui_->window().captcha_panel().captchaInput.data());
+    EXPECT_EQ(child("refreshButton"), gui_->window().captcha_panel().refreshButton.data());
+    EXPECT_EQ(child("submitButton"), gui_->window().captcha_panel().submitButton.data());
 
-    EXPECT_EQ(gui_->captchaImage->size(), QSize(200, 60));
-    EXPECT_EQ(gui_->captchaImage->pixmap().toImage().pixelColor(100, 30), QColor(Qt::darkGreen));
+    EXPECT_EQ(gui_->window().captcha_panel().captchaImage->size(), QSize(200, 60));
+    EXPECT_EQ(gui_->window().captcha_panel().captchaImage->pixmap().toImage().pixelColor(100, 30),
+              QColor(Qt::darkGreen));
 
     // Fifteen average characters fit, with room for the frame and little more.
-    const int fifteen = QFontMetrics(gui_->captchaInput->font()).averageCharWidth() * 15;
-    EXPECT_GE(gui_->captchaInput->width(), fifteen);
-    EXPECT_LE(gui_->captchaInput->width(), fifteen + 24);
+    const int fifteen =
+        QFontMetrics(gui_->window().captcha_panel().captchaInput->font()).averageCharWidth() * 15;
+    EXPECT_GE(gui_->window().captcha_panel().captchaInput->width(), fifteen);
+    EXPECT_LE(gui_->window().captcha_panel().captchaInput->width(), fifteen + 24);
 
-    EXPECT_EQ(gui_->mainwindow->focusWidget(), gui_->captchaInput.data());
+    EXPECT_EQ(gui_->window().mainwindow()->focusWidget(),
+              gui_->window().captcha_panel().captchaInput.data());
     EXPECT_EQ(status(), "Please enter the captcha...");
     expect_panel_layout();
 }
@@ -279,15 +285,15 @@ TEST_F(LoginPanelTest, PanelTextsFitAndNothingOverlaps) {
         }
         // Every widget on the window, the status line and the bar included.
         std::vector<QWidget*> shown;
-        for (QWidget* widget :
-             gui_->mainwindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget* widget : gui_->window().mainwindow()->findChildren<QWidget*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
             if (widget->isVisible()) {
                 shown.push_back(widget);
             }
         }
         EXPECT_EQ(shown.size(), c.widgets_on_window);
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            EXPECT_TRUE(gui_->mainwindow->rect().contains(shown[i]->geometry()))
+            EXPECT_TRUE(gui_->window().mainwindow()->rect().contains(shown[i]->geometry()))
                 << shown[i]->objectName().toStdString();
             for (std::size_t j = i + 1; j < shown.size(); ++j) {
                 EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
@@ -315,15 +321,15 @@ TEST_F(LoginPanelTest, EachPanelBringsTheWindowForwardOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.panel);
         browser.activateWindow();
-        gui_->mainwindow->showMinimized();
+        gui_->window().mainwindow()->showMinimized();
         run_posts();
         ASSERT_EQ(QApplication::activeWindow(), &browser);
 
         c.show();
         run_posts();
-        EXPECT_EQ(QApplication::activeWindow(), gui_->mainwindow);
-        EXPECT_FALSE(gui_->mainwindow->isMinimized());
-        EXPECT_FALSE(gui_->mainwindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(QApplication::activeWindow(), gui_->window().mainwindow());
+        EXPECT_FALSE(gui_->window().mainwindow()->isMinimized());
+        EXPECT_FALSE(gui_->window().mainwindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         gui_->clear_captcha_ui();
         gui_->clear_otp_ui();
     }
@@ -337,7 +343,8 @@ TEST_F(LoginPanelTest, CaptchaPictureIsAnchoredAtItsTopCentre) {
     };
     for (const Case& c : {Case{200, 60, {200, 10}}, Case{120, 40, {240, 10}}}) {
         gui_->show_captcha_ui(solid(c.width, c.height, Qt::black));
-        EXPECT_EQ(gui_->captchaImage->geometry(), QRect(c.at, QSize(c.width, c.height)));
+        EXPECT_EQ(gui_->window().captcha_panel().captchaImage->geometry(),
+                  QRect(c.at, QSize(c.width, c.height)));
         gui_->clear_captcha_ui();
     }
 }
@@ -346,19 +353,22 @@ TEST_F(LoginPanelTest, OtpPanelStandsWhereItBelongsWithFocusInTheEntry) {
     gui_->show_otp_ui();
     run_posts();
 
-    expect_placements(gui_->mainwindow, {
-                                            {"centerTitle", {150, 90}, "Enter OTP:", 11, true},
-                                            {"otpInput", {246, 90}, "", 10, false},
-                                            {"submitButton", {396, 85}, "Submit", 10, false},
-                                        });
-    EXPECT_EQ(child("otpInput"), gui_->otpInput.data());
-    EXPECT_EQ(child("centerTitle"), gui_->centerTitle.data());
-    EXPECT_EQ(child("submitButton"), gui_->submitButton.data());
+    expect_placements(gui_->window().mainwindow(),
+                      {
+                          {"centerTitle", {150, 90}, "Enter OTP:", 11, true},
+                          {"otpInput", {246, 90}, "", 10, false},
+                          {"submitButton", {396, 85}, "Submit", 10, false},
+                      });
+    EXPECT_EQ(child("otpInput"), gui_->window().otp_panel().otpInput.data());
+    EXPECT_EQ(child("centerTitle"), gui_->window().otp_panel().centerTitle.data());
+    EXPECT_EQ(child("submitButton"), gui_->window().otp_panel().submitButton.data());
     EXPECT_EQ(child("captchaImage"), nullptr);
     EXPECT_EQ(child("refreshButton"), nullptr);
     // No width of its own: the toolkit's default.
-    EXPECT_EQ(gui_->otpInput->width(), gui_->otpInput->sizeHint().width());
-    EXPECT_EQ(gui_->mainwindow->focusWidget(), gui_->otpInput.data());
+    EXPECT_EQ(gui_->window().otp_panel().otpInput->width(),
+              gui_->window().otp_panel().otpInput->sizeHint().width());
+    EXPECT_EQ(gui_->window().mainwindow()->focusWidget(),
+              gui_->window().otp_panel().otpInput.data());
     EXPECT_EQ(status(), "OTP has been sent. Please enter it to continue.");
     expect_panel_layout();
 }
@@ -384,39 +394,41 @@ TEST_F(LoginPanelTest, ClearingAPanelRemovesItsWidgetsAndRestoresTheIdleLayout) 
         SCOPED_TRACE(c.panel);
         c.show();
         run_posts();
-        gui_->progressBar->setValue(37);
-        gui_->processingLabel->setText("kept");
+        gui_->window().progressBar()->setValue(37);
+        gui_->window().processingLabel()->setText("kept");
         expect_panel_layout();
 
         c.clear();
         for (const char* name : c.widgets) {
             EXPECT_EQ(child(name), nullptr) << name;
         }
-        EXPECT_TRUE(gui_->captchaImage.isNull());
-        EXPECT_TRUE(gui_->centerTitle.isNull());
-        EXPECT_TRUE(gui_->submitButton.isNull());
+        EXPECT_TRUE(gui_->window().captcha_panel().captchaImage.isNull());
+        EXPECT_TRUE(gui_->window().captcha_panel().centerTitle.isNull());
+        EXPECT_TRUE(gui_->window().captcha_panel().submitButton.isNull());
+        EXPECT_TRUE(gui_->window().otp_panel().centerTitle.isNull());
+        EXPECT_TRUE(gui_->window().otp_panel().submitButton.isNull());
         expect_idle_layout();
         // A layout change moves the two widgets and nothing else.
-        EXPECT_EQ(gui_->progressBar->value(), 37);
+        EXPECT_EQ(gui_->window().progressBar()->value(), 37);
         EXPECT_EQ(status(), "kept");
     }
 }
 
 TEST_F(LoginPanelTest, RefreshedPictureReplacesTheOldOneOnlyWhileThePanelStands) {
     gui_->show_captcha_ui(solid(200, 60, Qt::black));
-    QTest::keyClicks(gui_->captchaInput, "wrong");
-    gui_->_captcha_tk = solid(200, 60, Qt::red);
-    gui_->_update_captcha_image();
-    EXPECT_EQ(gui_->captchaImage->pixmap().toImage().pixelColor(10, 10), QColor(Qt::red));
-    EXPECT_EQ(gui_->captchaInput->text(), "");
-    EXPECT_EQ(gui_->mainwindow->focusWidget(), gui_->captchaInput.data());
+    QTest::keyClicks(gui_->window().captcha_panel().captchaInput, "wrong");
+    gui_->window().update_captcha_image(solid(200, 60, Qt::red));
+    EXPECT_EQ(gui_->window().captcha_panel().captchaImage->pixmap().toImage().pixelColor(10, 10),
+              QColor(Qt::red));
+    EXPECT_EQ(gui_->window().captcha_panel().captchaInput->text(), "");
+    EXPECT_EQ(gui_->window().mainwindow()->focusWidget(),
+              gui_->window().captcha_panel().captchaInput.data());
 
     gui_->clear_captcha_ui();
-    const auto children_before = gui_->mainwindow->findChildren<QWidget*>().size();
-    gui_->_captcha_tk = solid(200, 60, Qt::blue);
-    gui_->_update_captcha_image();
-    EXPECT_EQ(gui_->mainwindow->findChildren<QWidget*>().size(), children_before);
-    EXPECT_TRUE(gui_->captchaImage.isNull());
+    const auto children_before = gui_->window().mainwindow()->findChildren<QWidget*>().size();
+    gui_->window().update_captcha_image(solid(200, 60, Qt::blue));
+    EXPECT_EQ(gui_->window().mainwindow()->findChildren<QWidget*>().size(), children_before);
+    EXPECT_TRUE(gui_->window().captcha_panel().captchaImage.isNull());
     expect_idle_layout();
 }
 
@@ -426,15 +438,19 @@ TEST_F(LoginPanelTest, OnlyTheFirstSubmitOfEachPanelIsSent) {
         const char* panel;
         std::function<void()> show;
         std::function<QLineEdit*()> entry;
+        std::function<QPushButton*()> submit;
         std::string record;
         std::string final_status;
     };
     const Case cases[] = {
         {"captcha", [&] { gui_->show_captcha_ui(solid(200, 60, Qt::gray)); },
-         [&] { return gui_->captchaInput.data(); },
+         [&] { return gui_->window().captcha_panel().captchaInput.data(); },
+         [&] { return gui_->window().captcha_panel().submitButton.data(); },
          "[error] Error during captcha submission: no browser session",
          "Error during login submit. Reloading..."},
-        {"otp", [&] { gui_->show_otp_ui(); }, [&] { return gui_->otpInput.data(); },
+        {"otp", [&] { gui_->show_otp_ui(); },
+         [&] { return gui_->window().otp_panel().otpInput.data(); },
+         [&] { return gui_->window().otp_panel().submitButton.data(); },
          "[error] Error during OTP submission: no browser session", "Error during OTP submit."},
     };
     for (const Case& c : cases) {
@@ -444,13 +460,14 @@ TEST_F(LoginPanelTest, OnlyTheFirstSubmitOfEachPanelIsSent) {
             run_posts();
             QTest::keyClicks(c.entry(), "12345");
             // Button, Return and button again, before the posted removal has run.
-            gui_->submitButton->click();
+            QPushButton* const submit = c.submit();
+            submit->click();
             QTest::keyClick(c.entry(), Qt::Key_Return);
-            gui_->submitButton->click();
+            submit->click();
             ASSERT_TRUE(drain());
             EXPECT_EQ(count_of(log(), c.record), static_cast<std::size_t>(panel)) << log();
             EXPECT_EQ(status(), c.final_status);
-            EXPECT_TRUE(gui_->submitButton.isNull());
+            EXPECT_EQ(c.submit(), nullptr);
             expect_idle_layout();
         }
     }
@@ -458,18 +475,18 @@ TEST_F(LoginPanelTest, OnlyTheFirstSubmitOfEachPanelIsSent) {
 
 TEST_F(LoginPanelTest, ReturnInTheEntrySubmitsLikeTheButton) {
     gui_->show_captcha_ui(solid(200, 60, Qt::gray));
-    QTest::keyClicks(gui_->captchaInput, "ab12");
-    QTest::keyClick(gui_->captchaInput, Qt::Key_Return);
+    QTest::keyClicks(gui_->window().captcha_panel().captchaInput, "ab12");
+    QTest::keyClick(gui_->window().captcha_panel().captchaInput, Qt::Key_Return);
     ASSERT_TRUE(drain());
     EXPECT_EQ(count_of(log(), "Error during captcha submission"), 1u) << log();
-    EXPECT_TRUE(gui_->captchaInput.isNull());
+    EXPECT_TRUE(gui_->window().captcha_panel().captchaInput.isNull());
 }
 
 TEST_F(LoginPanelTest, PanelActionsRunInPressOrderAndRefreshKeepsThePanel) {
     gui_->show_captcha_ui(solid(200, 60, Qt::gray));
-    gui_->refreshButton->click();
-    gui_->refreshButton->click();
-    gui_->submitButton->click();
+    gui_->window().captcha_panel().refreshButton->click();
+    gui_->window().captcha_panel().refreshButton->click();
+    gui_->window().captcha_panel().submitButton->click();
     ASSERT_TRUE(drain());
 
     const std::string text = log();
@@ -482,13 +499,14 @@ TEST_F(LoginPanelTest, PanelActionsRunInPressOrderAndRefreshKeepsThePanel) {
 
 TEST_F(LoginPanelTest, FailedRefreshLeavesThePanelAsItWas) {
     gui_->show_captcha_ui(solid(200, 60, Qt::darkBlue));
-    QTest::keyClicks(gui_->captchaInput, "typed");
-    gui_->refreshButton->click();
+    QTest::keyClicks(gui_->window().captcha_panel().captchaInput, "typed");
+    gui_->window().captcha_panel().refreshButton->click();
     ASSERT_TRUE(drain());
     EXPECT_EQ(status(), "Failed to refresh captcha.");
-    ASSERT_FALSE(gui_->captchaInput.isNull());
-    EXPECT_EQ(gui_->captchaInput->text(), "typed");
-    EXPECT_EQ(gui_->captchaImage->pixmap().toImage().pixelColor(5, 5), QColor(Qt::darkBlue));
+    ASSERT_FALSE(gui_->window().captcha_panel().captchaInput.isNull());
+    EXPECT_EQ(gui_->window().captcha_panel().captchaInput->text(), "typed");
+    EXPECT_EQ(gui_->window().captcha_panel().captchaImage->pixmap().toImage().pixelColor(5, 5),
+              QColor(Qt::darkBlue));
     expect_panel_layout();
 }
 

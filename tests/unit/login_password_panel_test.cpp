@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/window_geometry.h"
+#include "flow/window_geometry.h"
 #include "login/password_panel.h"
 
 namespace {
@@ -38,13 +38,13 @@ class PasswordPanelTest : public testing::Test {
         // As the application does: the panels' positions were drawn for Helvetica's widths.
         QFont::insertSubstitution("Helvetica", "Liberation Sans");
         window_ = std::make_unique<QWidget>();
-        window_->setFixedSize(app::window_width, app::window_height);
+        window_->setFixedSize(flow::window_width, flow::window_height);
         auto* bar = new QProgressBar(window_.get());
-        bar->setGeometry(app::panel_layout.bar.x, app::panel_layout.bar.y, app::status_width,
+        bar->setGeometry(flow::panel_layout.bar.x, flow::panel_layout.bar.y, flow::status_width,
                          bar->sizeHint().height());
         auto* status = new QLabel("Account 2 of 5: GSTUSER01", window_.get());
-        status->setGeometry(app::panel_layout.label.x, app::panel_layout.label.y, app::status_width,
-                            status->sizeHint().height());
+        status->setGeometry(flow::panel_layout.label.x, flow::panel_layout.label.y,
+                            flow::status_width, status->sizeHint().height());
         window_->show();
     }
 

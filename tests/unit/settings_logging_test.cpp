@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/window_geometry.h"
 #include "log_capture.h"
 #include "settings/logging.h"
 
@@ -81,21 +80,6 @@ TEST(LogRecord, ProcessLoggerDropsDebugAndKeepsInfo) {
     EXPECT_NE(log.text().find("[INFO] - visible\n"), std::string::npos) << log.text();
     EXPECT_NE(log.text().find("[WARNING] - careful\n"), std::string::npos) << log.text();
     EXPECT_EQ(spdlog::default_logger()->flush_level(), spdlog::level::trace);
-}
-
-TEST(WindowGeometry, CentresByTruncatingTowardZero) {
-    struct Case {
-        int width, height;
-        app::Point origin;
-    };
-    const Case cases[] = {
-        {1920, 1080, {660, 430}}, {1365, 768, {382, 274}}, {600, 220, {0, 0}},
-        {599, 219, {0, 0}},       {500, 100, {-50, -60}},  {1, 1, {-299, -109}},
-        {801, 601, {100, 190}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(app::centred_origin(c.width, c.height), c.origin) << c.width << "x" << c.height;
-    }
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harvest/changes_files.h"
+#include "harvest/reuse_rule.h"
+#include "store/store_location.h"
+
+namespace harvest {
+class ChunkAnswers;
+struct DateChunk;
+struct TableResult;
+}  // namespace harvest
+namespace record {
+class AccountRecord;
+struct ReuseCount;
+}  // namespace record
+namespace store {
+class AccountLock;
+}
+
+namespace flow {
+
+struct Account;
+class StatusSink;
+
+// The record's use: its settings and place, each account's lock on it, the chunks it serves,
+// each fetched chunk recorded, and the changes of a run. Flow threads only, but for the status
+// lines, which any thread reads. A record that fails is given up for the rest of the run with
+// one WARNING, and the run goes on as it would without it, its files the same.
+class RecordUse {
+  public:
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // `output_dir` holds config.env and the record's SQLite file; `clock`, when given, stamps
+    // the fetches and judges what is reused.
+    RecordUse(std::filesystem::path output_dir, StatusSink& status, WallClock clock);
+    ~RecordUse();
+
+    // Main thread, once: the database driver that STORE_URL calls for (Qt keeps a driver in
+    // the thread that loaded it, and flow threads come and go).
+    void load_driver() const;
+    // SETTLED_AFTER_DAYS, REUSE_HOURS, FETCH_ALL and STORE_URL; false (with the status) for a
+    // bad one.
+    bool use_settings();
+
+    // A new account: the status lines start afresh, unless the record is out of reach.
+    void begin_account();
+    // The account's hold on the record, so one run fetches an account at a time; false when
+    // another run holds it (logged).
+    bool take_account_lock(const std::string& account);
+    void release_account_lock();
+    // True when the record holds every chunk of the account: its harvest needs no login.
+    bool serves_whole_account(const Account& account);
+    // Answers the new harvest's chunks that the record serves, from the record.
+    void take_chunks_from_record(harvest::ChunkAnswers& answers, const std::string& account);
+    // A fetched chunk into the record; what changed since its previous fetch is kept.
+    void record_fetched_chunk(const std::string& account, const std::string& family,
+                              const harvest::DateChunk& chunk, const harvest::TableResult& answer);
+    // The changes files of the account's harvest, only when every fetched chunk was compared:
+    // a partial list would read as "nothing else changed".
+    void write_changes_files(const std::filesystem::path& folder, const std::string& account);
+    // The run has ended: the status line counts the changes of every account.
+    void end_of_run();
+    // What the record served and what changed, each on a line after a "\n"; any thread.
+    std::string status_lines() const;
+
+  private:
+    std::filesystem::path record_file() const;  // ~/Orvane/ewaybill.db
+    // The record, opened for the calling thread (a connection serves the thread that made it);
+    // nothing once it has failed this run.
+    std::unique_ptr<record::AccountRecord> open_record(const std::string& account);
+    void record_cannot_be_used(const std::string& reason);
+    std::chrono::sys_seconds now() const;
+    void set_lines(std::string reuse, std::string changes);
+
+    std::filesystem::path output_dir_;
+    StatusSink& status_;
+    WallClock clock_;
+    harvest::ReuseSettings reuse_settings_;
+    std::optional<store::StoreLocation> location_;
+    std::unique_ptr<store::AccountLock> account_lock_;
+    bool out_of_reach_ = false;
+    std::vector<harvest::RunChange> run_changes_;
+    // Every fetched chunk of the harvest was compared with its previous fetch.
+    bool every_fetch_compared_ = false;
+    std::size_t run_change_count_ = 0;
+    bool changes_written_ = false;
+    mutable std::mutex lines_mutex_;
+    std::string reuse_line_;
+    std::string changes_line_;
+};
+
+}  // namespace flow
