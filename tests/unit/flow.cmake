@@ -33,11 +33,17 @@ gtest_discover_tests(flow_tests TEST_PREFIX "flow." DISCOVERY_TIMEOUT 60
 gtest_discover_tests(flow_tests TEST_PREFIX "flow_fixed_pauses." DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS unit ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FLOW_TEST_WAITS=fixed" TIMEOUT 60)
 
-# The flow's own pieces on their own, without the application object.
+# Each part of the flow on its own, without the application object: its decisions, with fakes
+# for what it is given.
 add_executable(flow_parts
     ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fontconfig_leak.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_lock_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/parts_accounts_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/parts_books_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/parts_harvest_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/parts_login_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/parts_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/parts_window_test.cpp)
 target_link_libraries(flow_parts PRIVATE flow_test_support Qt6::Test)
 gtest_discover_tests(flow_parts TEST_PREFIX "parts." DISCOVERY_TIMEOUT 60
