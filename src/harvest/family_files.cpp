@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "harvest/family_columns.h"
+#include "harvest/mapped_row.h"
+#include "harvest/merged_rows.h"
 #include "harvest/output/csv_writer.h"
 #include "harvest/output/workbook_writer.h"
 

@@ -8,6 +8,8 @@
 #include "harvest/column_change.h"
 #include "harvest/family_columns.h"
 #include "harvest/family_files.h"
+#include "harvest/mapped_row.h"
+#include "harvest/merged_rows.h"
 #include "harvest/output/workbook_writer.h"
 #include "harvest_scratch_folder.h"
 #include "harvest_table_text.h"

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "harvest/table/block_memory.h"
 #include "harvest/table/row_view.h"
+#include "harvest/table/table_block.h"
+#include "harvest/table/table_row_iterator.h"
 
 namespace harvest {
 
@@ -19,76 +20,10 @@ namespace harvest {
 // its block, so a table costs little more than its text and takes no allocation per cell.
 // Appending another table moves its blocks over; no cell is copied.
 class TableRows {
-    // A block holds text from its start upwards and cell bounds from its end downwards, so
-    // it is full only when the two meet, whatever the length of the cells.
-    struct Block {
-        BlockMemory memory;
-        std::size_t capacity = 0;            // bytes of text and bounds together
-        std::size_t used = 0;                // text bytes, the open cell's included
-        std::size_t bounds = 1;              // bound k is where cell k starts; bound 0 is 0
-        std::vector<std::uint32_t> rows{0};  // row r is cells [rows[r], rows[r + 1])
-        std::uint32_t first_row = 0;         // rows before it were taken off the front
-
-        std::uint32_t* bound_base() const {
-            return reinterpret_cast<std::uint32_t*>(memory.get() + capacity) - 1;
-        }
-        std::uint32_t bound(std::size_t k) const {
-            return *(bound_base() - static_cast<std::ptrdiff_t>(k));
-        }
-        std::size_t free_bytes() const { return capacity - used - sizeof(std::uint32_t) * bounds; }
-        std::size_t row_count() const { return rows.size() - 1 - first_row; }
-        RowView row(std::size_t r) const {
-            return {memory.get(), bound_base() - rows[r], rows[r + 1] - rows[r]};
-        }
-    };
+    using Block = TableBlock;
 
   public:
-    class iterator {
-      public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = RowView;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = RowView;
-
-        iterator() = default;
-        iterator(const Block* block, const Block* end) : block_(block), end_(end) { settle(); }
-
-        RowView operator*() const { return block_->row(row_); }
-        iterator& operator++() {
-            ++row_;
-            settle();
-            return *this;
-        }
-        iterator operator++(int) {
-            iterator before = *this;
-            ++*this;
-            return before;
-        }
-        bool operator==(const iterator& other) const {
-            return block_ == other.block_ && row_ == other.row_;
-        }
-
-      private:
-        // Moves past blocks whose rows are used up, so that an iterator is at a row or at end.
-        void settle() {
-            while (block_ != end_) {
-                if (row_ < block_->first_row) {
-                    row_ = block_->first_row;
-                }
-                if (row_ + 1 < block_->rows.size()) {
-                    return;
-                }
-                ++block_;
-                row_ = 0;
-            }
-            row_ = 0;
-        }
-
-        const Block* block_ = nullptr;
-        const Block* end_ = nullptr;
-        std::size_t row_ = 0;
-    };
+    using iterator = TableRowIterator;
 
     TableRows() = default;
     TableRows(std::initializer_list<std::initializer_list<std::string_view>> rows);
