@@ -117,6 +117,74 @@ std::vector<RowView> rows_of(const TableRows& rows) {
     return {rows.begin(), rows.end()};
 }
 
+// How the rows of two answers are compared: by these columns, paired by the key column's text
+// or, without one, by the whole row.
+struct Comparison {
+    const std::vector<SharedColumn>& columns;
+    std::optional<SharedColumn> key;
+
+    RowKey row_key(RowView row, bool in_before) const {
+        return harvest::row_key(row, columns, key, in_before);
+    }
+    std::string ewb_no(const RowKey& row) const { return key ? std::string(row.front()) : ""; }
+};
+
+// The earlier rows of each key in order, and how many of them are paired so far.
+struct Occurrences {
+    std::vector<std::size_t> rows;
+    std::size_t paired = 0;
+};
+
+// Each new row: new when no earlier row of its key is left, otherwise paired with the first
+// one left and, with a key column, one line per column whose text differs.
+void add_new_and_changed_rows(const Comparison& comparison, const std::vector<RowView>& old_rows,
+                              const std::vector<RowView>& new_rows,
+                              std::vector<ChunkChange>& changes, std::vector<bool>& paired) {
+    std::map<RowKey, Occurrences> earlier;
+    for (std::size_t i = 0; i < old_rows.size(); ++i) {
+        earlier[comparison.row_key(old_rows[i], true)].rows.push_back(i);
+    }
+    for (const RowView row : new_rows) {
+        const RowKey this_key = comparison.row_key(row, false);
+        const std::string ewb_no = comparison.ewb_no(this_key);
+        const auto match = earlier.find(this_key);
+        if (match == earlier.end() || match->second.paired == match->second.rows.size()) {
+            changes.push_back(
+                {ewb_no, ChangeKind::added, {}, {}, comparison.key ? "" : joined(this_key)});
+            continue;
+        }
+        const std::size_t old_index = match->second.rows[match->second.paired++];
+        paired[old_index] = true;
+        if (!comparison.key) {
+            continue;  // whole rows pair only when equal
+        }
+        for (const SharedColumn& column : comparison.columns) {
+            const std::string_view was = cell_of(old_rows[old_index], column.before);
+            const std::string_view is = cell_of(row, column.after);
+            if (was != is) {
+                changes.push_back({ewb_no, ChangeKind::changed, std::string(column.name),
+                                   std::string(was), std::string(is)});
+            }
+        }
+    }
+}
+
+// The earlier rows left unpaired, in their order.
+void add_gone_rows(const Comparison& comparison, const std::vector<RowView>& old_rows,
+                   const std::vector<bool>& paired, std::vector<ChunkChange>& changes) {
+    for (std::size_t i = 0; i < old_rows.size(); ++i) {
+        if (paired[i]) {
+            continue;
+        }
+        const RowKey old_key = comparison.row_key(old_rows[i], true);
+        changes.push_back({comparison.ewb_no(old_key),
+                           ChangeKind::gone,
+                           {},
+                           comparison.key ? "" : joined(old_key),
+                           {}});
+    }
+}
+
 }  // namespace
 
 std::string_view change_kind_name(ChangeKind kind) {
@@ -165,53 +233,11 @@ std::vector<ChunkChange> chunk_changes(ChunkAnswer before, ChunkAnswer after) {
         changes.insert(changes.end(), gone.begin(), gone.end());
         return changes;
     }
-    const std::optional<SharedColumn> key = key_column(columns, old_rows, new_rows);
-
-    // The earlier rows of each key in order, and how many of them are paired so far.
-    struct Occurrences {
-        std::vector<std::size_t> rows;
-        std::size_t paired = 0;
-    };
-    std::map<RowKey, Occurrences> earlier;
-    for (std::size_t i = 0; i < old_rows.size(); ++i) {
-        earlier[row_key(old_rows[i], columns, key, true)].rows.push_back(i);
-    }
-
+    const Comparison comparison{columns, key_column(columns, old_rows, new_rows)};
     std::vector<ChunkChange> changes;
     std::vector<bool> paired(old_rows.size(), false);
-    for (const RowView row : new_rows) {
-        const RowKey this_key = row_key(row, columns, key, false);
-        const std::string ewb_no = key ? std::string(this_key.front()) : std::string();
-        const auto match = earlier.find(this_key);
-        if (match == earlier.end() || match->second.paired == match->second.rows.size()) {
-            changes.push_back({ewb_no, ChangeKind::added, {}, {}, key ? "" : joined(this_key)});
-            continue;
-        }
-        const std::size_t old_index = match->second.rows[match->second.paired++];
-        paired[old_index] = true;
-        if (!key) {
-            continue;  // whole rows pair only when equal
-        }
-        for (const SharedColumn& column : columns) {
-            const std::string_view was = cell_of(old_rows[old_index], column.before);
-            const std::string_view is = cell_of(row, column.after);
-            if (was != is) {
-                changes.push_back({ewb_no, ChangeKind::changed, std::string(column.name),
-                                   std::string(was), std::string(is)});
-            }
-        }
-    }
-    for (std::size_t i = 0; i < old_rows.size(); ++i) {
-        if (paired[i]) {
-            continue;
-        }
-        const RowKey old_key = row_key(old_rows[i], columns, key, true);
-        changes.push_back({key ? std::string(old_key.front()) : std::string(),
-                           ChangeKind::gone,
-                           {},
-                           key ? "" : joined(old_key),
-                           {}});
-    }
+    add_new_and_changed_rows(comparison, old_rows, new_rows, changes, paired);
+    add_gone_rows(comparison, old_rows, paired, changes);
     return changes;
 }
 
