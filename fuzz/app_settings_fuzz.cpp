@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_trim.h"
 #include "settings/config_env.h"
 #include "settings/run_line.h"
 
@@ -19,11 +20,11 @@ void require(bool condition) {
 }
 
 bool trimmed(const std::string& text) {
-    return settings::trim_ascii_white_space(text) == text;
+    return std::string(platform::trim(text, platform::Spaces::ascii)) == text;
 }
 
 void check_run_record(std::string_view text) {
-    const std::string content = settings::trim_ascii_white_space(text);
+    const std::string content = std::string(platform::trim(text, platform::Spaces::ascii));
     try {
         const settings::RunLine record = settings::parse_run_line(text);
         require(!content.empty());
@@ -32,7 +33,8 @@ void check_run_record(std::string_view text) {
             require(field.find(',') == std::string::npos);
         }
         require(record.module_name() ==
-                settings::trim_ascii_white_space(content.substr(0, content.find(','))));
+                std::string(
+                    platform::trim(content.substr(0, content.find(',')), platform::Spaces::ascii)));
     } catch (const std::runtime_error& e) {
         require(content.empty());
         require(std::string_view(e.what()) == "File is empty");

@@ -3,7 +3,8 @@
 #include <array>
 #include <string>
 
-#include "books/text_trim.h"
+#include "platform/character_codes.h"
+#include "platform/text_trim.h"
 
 namespace books {
 
@@ -11,10 +12,6 @@ namespace {
 
 // Up to 15 whole digits: far above any invoice, and well inside 64 bits once in paise.
 constexpr std::size_t kMaxWholeDigits = 15;
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool take(std::string_view& text, std::string_view prefix) {
     if (!text.starts_with(prefix)) {
@@ -29,7 +26,7 @@ bool take_currency(std::string_view& text) {
     static constexpr std::array<std::string_view, 4> marks = {"\u20B9", "Rs.", "Rs", "INR"};
     for (auto mark : marks) {
         if (take(text, mark)) {
-            text = trim_blanks(text);
+            text = platform::trim(text, platform::Spaces::blanks);
             return true;
         }
     }
@@ -38,7 +35,7 @@ bool take_currency(std::string_view& text) {
 
 bool all_digits(std::string_view text) {
     for (char c : text) {
-        if (!is_digit(c)) {
+        if (!platform::is_ascii_digit(c)) {
             return false;
         }
     }
@@ -96,11 +93,11 @@ std::optional<std::string> ungrouped(std::string_view whole) {
 }  // namespace
 
 std::optional<std::int64_t> parse_amount_paise(std::string_view text) {
-    text = trim_blanks(text);
+    text = platform::trim(text, platform::Spaces::blanks);
     bool negative = false;
     if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
         negative = true;
-        text = trim_blanks(text.substr(1, text.size() - 2));
+        text = platform::trim(text.substr(1, text.size() - 2), platform::Spaces::blanks);
     }
     const auto take_sign = [&] {
         if (!negative && take(text, "-")) {

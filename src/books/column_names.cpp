@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "books/text_trim.h"
 #include "platform/ascii_case.h"
+#include "platform/text_trim.h"
 
 namespace books {
 
@@ -26,7 +26,7 @@ std::string joined(std::span<const std::string_view> keys) {
 
 std::string normalise_header(std::string_view header) {
     std::string normal;
-    for (char c : trim_blanks(header)) {
+    for (char c : platform::trim(header, platform::Spaces::blanks)) {
         c = platform::ascii_lower(c);
         if (!is_punctuation_or_blank(c)) {
             normal += c;
@@ -59,7 +59,7 @@ std::optional<std::size_t> find_column(std::span<const std::string> headers,
 
 ColumnMap parse_column_map(std::string_view text, std::span<const std::string_view> keys) {
     ColumnMap map;
-    while (!trim_blanks(text).empty()) {
+    while (!platform::trim(text, platform::Spaces::blanks).empty()) {
         const auto comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
         text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
@@ -68,8 +68,9 @@ ColumnMap parse_column_map(std::string_view text, std::span<const std::string_vi
             throw std::invalid_argument("\"" + std::string(item) +
                                         "\" is not KEY=COLUMN; the keys are " + joined(keys));
         }
-        const std::string key = platform::ascii_lower(trim_blanks(item.substr(0, equals)));
-        const std::string column(trim_blanks(item.substr(equals + 1)));
+        const std::string key =
+            platform::ascii_lower(platform::trim(item.substr(0, equals), platform::Spaces::blanks));
+        const std::string column(platform::trim(item.substr(equals + 1), platform::Spaces::blanks));
         bool known = false;
         for (auto k : keys) {
             known = known || k == key;

@@ -3,8 +3,9 @@
 #include <array>
 #include <string>
 
-#include "books/text_trim.h"
 #include "platform/ascii_case.h"
+#include "platform/character_codes.h"
+#include "platform/text_trim.h"
 
 namespace books {
 
@@ -14,15 +15,11 @@ using namespace std::chrono;
 
 constexpr std::int64_t kLastSerial = 2958465;  // 31 December 9999
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Takes a run of `min`..`max` digits from the front of `text`.
 std::optional<int> take_number(std::string_view& text, std::size_t min, std::size_t max) {
     std::size_t n = 0;
     int value = 0;
-    while (n < text.size() && is_digit(text[n])) {
+    while (n < text.size() && platform::is_ascii_digit(text[n])) {
         value = value * 10 + (text[n] - '0');
         ++n;
         if (n > max) {
@@ -84,7 +81,7 @@ std::optional<year_month_day> parse_serial(std::string_view text) {
     if (point != std::string_view::npos) {
         const std::string_view fraction = text.substr(point + 1);
         for (char c : fraction) {
-            if (!is_digit(c)) {
+            if (!platform::is_ascii_digit(c)) {
                 return std::nullopt;
             }
         }
@@ -108,8 +105,8 @@ std::optional<year_month_day> from_excel_serial(std::int64_t serial) {
 }
 
 std::optional<year_month_day> parse_document_date(std::string_view text) {
-    text = trim_blanks(text);
-    if (!text.empty() && is_digit(text.front()) &&
+    text = platform::trim(text, platform::Spaces::blanks);
+    if (!text.empty() && platform::is_ascii_digit(text.front()) &&
         text.find_first_not_of("0123456789.") == std::string_view::npos) {
         return parse_serial(text);
     }

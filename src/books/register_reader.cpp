@@ -8,8 +8,9 @@
 #include "books/document_date.h"
 #include "books/register_error.h"
 #include "books/register_kind.h"
-#include "books/text_trim.h"
 #include "books/xlsx_rows.h"
+#include "platform/quoted_list.h"
+#include "platform/text_trim.h"
 
 namespace books {
 
@@ -48,19 +49,10 @@ const std::array<Field, 5>& fields() {
 
 enum FieldIndex : std::size_t { kDoc, kDate, kGstin, kTaxable, kTotal };
 
-std::string quoted_list(const std::vector<std::string>& cells) {
-    std::string text;
-    for (const auto& c : cells) {
-        if (!trim_blanks(c).empty()) {
-            text += (text.empty() ? "\"" : ", \"") + std::string(trim_blanks(c)) + "\"";
-        }
-    }
-    return text.empty() ? "none" : text;
-}
-
 bool is_blank_row(const RegisterRow& row) {
-    return std::all_of(row.cells.begin(), row.cells.end(),
-                       [](const std::string& c) { return trim_blanks(c).empty(); });
+    return std::all_of(row.cells.begin(), row.cells.end(), [](const std::string& c) {
+        return platform::trim(c, platform::Spaces::blanks).empty();
+    });
 }
 
 class RegisterBuilder {
@@ -113,11 +105,11 @@ class RegisterBuilder {
         if (const auto mapped = options_.map.find(field.key); mapped != options_.map.end()) {
             return "\"" + mapped->second + "\" (as mapped)";
         }
-        std::string names;
+        platform::QuotedList names;
         for (auto n : field.names) {
-            names += (names.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+            names.add(n);
         }
-        return "one of " + names;
+        return "one of " + names.text();
     }
 
     void look_for_header(const RegisterRow& row) {
@@ -125,8 +117,9 @@ class RegisterBuilder {
         const auto doc = column_of(table[kDoc], row);
         const auto date = column_of(table[kDate], row);
         const std::size_t filled = static_cast<std::size_t>(
-            std::count_if(row.cells.begin(), row.cells.end(),
-                          [](const std::string& c) { return !trim_blanks(c).empty(); }));
+            std::count_if(row.cells.begin(), row.cells.end(), [](const std::string& c) {
+                return !platform::trim(c, platform::Spaces::blanks).empty();
+            }));
         if (filled > widest_filled_) {
             widest_filled_ = filled;
             widest_row_ = row;
@@ -144,7 +137,7 @@ class RegisterBuilder {
                 throw RegisterError(file_, row_place(row.number),
                                     "no " + std::string(table[f].label) + " column; expected " +
                                         expected_names(table[f]) + "; the headers are " +
-                                        quoted_list(row.cells));
+                                        platform::quoted_cells(row.cells));
             }
             columns[f] = *column;
         }
@@ -160,7 +153,7 @@ class RegisterBuilder {
                        " rows names a " + std::string(table[kDoc].label) + " column (" +
                        expected_names(table[kDoc]) + ") and a date column (" +
                        expected_names(table[kDate]) + "); the fullest row's cells are " +
-                       quoted_list(widest_row_.cells));
+                       platform::quoted_cells(widest_row_.cells));
     }
 
     std::string row_place(std::size_t number) const {
@@ -173,12 +166,14 @@ class RegisterBuilder {
         }
         const std::string header = column < headers_.size() ? headers_[column] : "";
         return "line " + std::to_string(row.number) + ", column \"" +
-               std::string(trim_blanks(header)) + "\"";
+               std::string(platform::trim(header, platform::Spaces::blanks)) + "\"";
     }
 
     std::string_view cell(const RegisterRow& row, std::size_t field) const {
         const std::size_t column = (*header_)[field];
-        return column < row.cells.size() ? trim_blanks(row.cells[column]) : std::string_view{};
+        return column < row.cells.size()
+                   ? platform::trim(row.cells[column], platform::Spaces::blanks)
+                   : std::string_view{};
     }
 
     std::int64_t amount(const RegisterRow& row, std::size_t field) const {

@@ -10,6 +10,7 @@
 
 #include "books/register_error.h"
 #include "books/zip_xml.h"
+#include "platform/quoted_list.h"
 
 namespace books {
 
@@ -134,16 +135,16 @@ std::string sheet_member(const ZipArchive& zip, const std::string& wanted) {
     const SheetEntry* chosen = &sheets.front();
     if (!wanted.empty()) {
         chosen = nullptr;
-        std::string names;
+        platform::QuotedList names;
         for (const auto& s : sheets) {
             if (s.name == wanted) {
                 chosen = &s;
             }
-            names += (names.empty() ? "\"" : ", \"") + s.name + "\"";
+            names.add(s.name);
         }
         if (chosen == nullptr) {
             throw RegisterError(zip.file(), "no sheet named \"" + wanted +
-                                                "\"; the workbook's sheets are " + names);
+                                                "\"; the workbook's sheets are " + names.text());
         }
     }
     for (const auto& r : workbook_relationships(zip)) {

@@ -1,4 +1,5 @@
 #include "harvest/chunk_changes.h"
+#include "platform/character_codes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -50,7 +51,7 @@ std::vector<SharedColumn> own_columns(RowView header) {
 
 bool is_bill_number(std::string_view text) {
     return text.size() == kBillNumberDigits &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+           std::all_of(text.begin(), text.end(), platform::is_ascii_digit);
 }
 
 // Whether every filled cell of the column is a bill number; counts the filled cells.

@@ -1,4 +1,5 @@
 #include "harvest/column_change.h"
+#include "platform/quoted_list.h"
 
 #include <algorithm>
 
@@ -22,11 +23,11 @@ std::vector<std::string> lacking_in(RowView from, RowView other) {
 }
 
 std::string quoted_list(const std::vector<std::string>& names) {
-    std::string text;
+    platform::QuotedList list;
     for (const std::string& name : names) {
-        text += (text.empty() ? "\"" : ", \"") + name + "\"";
+        list.add(name);
     }
-    return text;
+    return list.text();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "harvest/families.h"
 
-#include "harvest/reader/white_space.h"
 #include "platform/ascii_case.h"
+#include "platform/text_trim.h"
 
 namespace harvest {
 
@@ -13,7 +13,8 @@ std::vector<std::string> choose_families(const std::string& module_name,
     if (module_name.empty() || username.empty() || from_date_str.empty() || to_date_str.empty()) {
         return all;
     }
-    const std::string name = platform::ascii_lower(trim_white_space(module_name));
+    const std::string name =
+        platform::ascii_lower(platform::trim(module_name, platform::Spaces::unicode));
     if (name.find("outward") != std::string::npos) {
         return {"outward"};
     }

@@ -4,6 +4,10 @@
 
 namespace platform {
 
+inline bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // 0-15 for a hexadecimal digit of either case, -1 for anything else.
 inline int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') {

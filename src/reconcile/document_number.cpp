@@ -1,14 +1,11 @@
 #include "reconcile/document_number.h"
 
 #include "platform/ascii_case.h"
+#include "platform/character_codes.h"
 
 namespace reconcile {
 
 namespace {
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool is_dropped(char c) {
     return c == ' ' || c == '\t' || c == '/' || c == '-' || c == '_' || c == '.';
@@ -41,9 +38,9 @@ std::string normalise_document_number(std::string_view number) {
     std::size_t i = 0;
     while (i < number.size()) {
         const char c = number[i];
-        if (is_digit(c)) {
+        if (platform::is_ascii_digit(c)) {
             std::size_t end = i;
-            while (end < number.size() && is_digit(number[end])) {
+            while (end < number.size() && platform::is_ascii_digit(number[end])) {
                 ++end;
             }
             std::size_t first = i;

@@ -5,7 +5,8 @@
 
 #include "books/amount_paise.h"
 #include "books/document_date.h"
-#include "books/text_trim.h"
+#include "platform/quoted_list.h"
+#include "platform/text_trim.h"
 
 namespace reconcile {
 
@@ -54,16 +55,6 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string list_of(std::span<const std::string> cells) {
-    std::string text;
-    for (const auto& cell : cells) {
-        if (!books::trim_blanks(cell).empty()) {
-            text += (text.empty() ? "" : ", ") + quoted(books::trim_blanks(cell));
-        }
-    }
-    return text.empty() ? "none" : text;
-}
-
 class PartColumns {
   public:
     PartColumns(const std::string& family, const books::ColumnMap& map, const std::string& place,
@@ -83,13 +74,15 @@ class PartColumns {
                 if (mapped != map.end()) {
                     expected = quoted(mapped->second) + " (as mapped)";
                 } else {
+                    platform::QuotedList names;
                     for (const auto name : table[f].names) {
-                        expected += (expected.empty() ? "one of " : ", ") + quoted(name);
+                        names.add(name);
                     }
+                    expected = "one of " + names.text();
                 }
                 throw ReportBillsError("the " + place_ + ": no " + std::string(table[f].label) +
                                        " column; expected " + expected + "; the headers are " +
-                                       list_of(headers_));
+                                       platform::quoted_cells(headers_));
             }
         }
         labels_ = table;
@@ -97,16 +90,18 @@ class PartColumns {
 
     std::string_view cell(harvest::RowView row, Column column) const {
         const auto at = columns_[column];
-        return at && *at < row.size() ? books::trim_blanks(row[*at]) : std::string_view{};
+        return at && *at < row.size() ? platform::trim(row[*at], platform::Spaces::blanks)
+                                      : std::string_view{};
     }
 
     [[noreturn]] void refuse(std::size_t row, Column column, std::string_view text,
                              std::string_view expected) const {
-        throw ReportBillsError("the " + place_ + ", row " + std::to_string(row) + ", column " +
-                               quoted(books::trim_blanks(headers_[*columns_[column]])) + ": " +
-                               (text.empty() ? std::string("an empty cell")
-                                             : quoted(text) + " is not " + std::string(expected)) +
-                               "; expected the " + std::string(labels_[column].label));
+        throw ReportBillsError(
+            "the " + place_ + ", row " + std::to_string(row) + ", column " +
+            quoted(platform::trim(headers_[*columns_[column]], platform::Spaces::blanks)) + ": " +
+            (text.empty() ? std::string("an empty cell")
+                          : quoted(text) + " is not " + std::string(expected)) +
+            "; expected the " + std::string(labels_[column].label));
     }
 
   private:

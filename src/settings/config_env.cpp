@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/environment.h"
+#include "platform/text_trim.h"
 #include "settings/run_line.h"
 
 namespace settings {
@@ -28,22 +29,25 @@ ConfigEnv parse_config_env(std::string_view text) {
     while (start <= text.size()) {
         const std::size_t newline = text.find('\n', start);
         const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
-        const std::string line = trim_ascii_white_space(text.substr(start, end - start));
+        const std::string line =
+            std::string(platform::trim(text.substr(start, end - start), platform::Spaces::ascii));
         ++number;
         start = end + 1;
         if (line.empty() || line.front() == '#') {
             continue;
         }
         const std::size_t equals = line.find('=');
-        std::string key = equals == std::string::npos
-                              ? std::string()
-                              : trim_ascii_white_space(line.substr(0, equals));
+        std::string key =
+            equals == std::string::npos
+                ? std::string()
+                : std::string(platform::trim(line.substr(0, equals), platform::Spaces::ascii));
         if (key.empty()) {
             result.malformed_lines.push_back(number);
             continue;
         }
-        result.entries.emplace_back(std::move(key),
-                                    unquote(trim_ascii_white_space(line.substr(equals + 1))));
+        result.entries.emplace_back(
+            std::move(key),
+            unquote(std::string(platform::trim(line.substr(equals + 1), platform::Spaces::ascii))));
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "platform/ascii_case.h"
 #include "platform/environment.h"
 #include "platform/home_folder.h"
+#include "platform/text_trim.h"
 #include "settings/run_line.h"
 
 namespace settings {
@@ -68,7 +69,8 @@ std::string find_chrome_driver(const fs::path& program_folder, const EnvLookup& 
 }
 
 bool headless_from(const std::optional<std::string>& value) {
-    return platform::ascii_lower(trim_ascii_white_space(value.value_or("false"))) == "true";
+    return platform::ascii_lower(std::string(
+               platform::trim(value.value_or("false"), platform::Spaces::ascii))) == "true";
 }
 
 }  // namespace settings

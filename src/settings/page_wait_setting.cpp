@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/ascii_case.h"
+#include "platform/text_trim.h"
 #include "settings/run_line.h"
 
 namespace settings {
@@ -14,7 +15,8 @@ bool switched_on(const std::optional<std::string>& value) {
     if (!value) {
         return false;
     }
-    const std::string word = platform::ascii_lower(trim_ascii_white_space(*value));
+    const std::string word =
+        platform::ascii_lower(std::string(platform::trim(*value, platform::Spaces::ascii)));
     return word == "true" || word == "1" || word == "yes" || word == "on";
 }
 
@@ -24,7 +26,8 @@ PageWaitSetting page_wait_setting_from(const std::optional<std::string>& page_wa
                                        const std::optional<std::string>& fixed_pauses) {
     PageWaitSetting setting;
     setting.fixed_pauses = switched_on(fixed_pauses);
-    const std::string text = trim_ascii_white_space(page_wait_seconds.value_or(""));
+    const std::string text =
+        std::string(platform::trim(page_wait_seconds.value_or(""), platform::Spaces::ascii));
     if (text.empty()) {
         return setting;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ascii_case.h"
+#include "platform/text_trim.h"
 #include "settings/run_line.h"
 
 namespace settings {
@@ -12,7 +13,8 @@ namespace {
 // The trimmed value as a whole number from lowest to highest; the default when blank.
 int whole_number(const char* name, const std::optional<std::string>& value, int lowest, int highest,
                  int fallback, const char* unit) {
-    const std::string text = trim_ascii_white_space(value.value_or(""));
+    const std::string text =
+        std::string(platform::trim(value.value_or(""), platform::Spaces::ascii));
     if (text.empty()) {
         return fallback;
     }
@@ -30,7 +32,8 @@ int whole_number(const char* name, const std::optional<std::string>& value, int 
 }
 
 bool switch_value(const char* name, const std::optional<std::string>& value) {
-    const std::string text = trim_ascii_white_space(value.value_or(""));
+    const std::string text =
+        std::string(platform::trim(value.value_or(""), platform::Spaces::ascii));
     const std::string word = platform::ascii_lower(text);
     if (word == "true" || word == "1" || word == "yes" || word == "on") {
         return true;

@@ -5,6 +5,7 @@
 
 #include "harvest/output/date_text.h"
 #include "platform/ascii_case.h"
+#include "platform/text_trim.h"
 #include "settings/account_folder.h"
 
 namespace settings {
@@ -18,7 +19,7 @@ constexpr std::size_t field_count = 5;
 }
 
 bool is_comment_or_blank(std::string_view line) {
-    const std::string content = trim_ascii_white_space(line);
+    const std::string content = std::string(platform::trim(line, platform::Spaces::ascii));
     return content.empty() || content.front() == '#';
 }
 

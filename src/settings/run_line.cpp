@@ -6,27 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/text_trim.h"
+
 namespace settings {
-namespace {
-
-bool is_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-}  // namespace
-
-std::string trim_ascii_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && is_white_space(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && is_white_space(text[end - 1])) {
-        --end;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -69,7 +51,7 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 RunLine parse_run_line(std::string_view text) {
-    const std::string content = trim_ascii_white_space(text);
+    const std::string content = std::string(platform::trim(text, platform::Spaces::ascii));
     if (content.empty()) {
         throw std::runtime_error("File is empty");
     }
@@ -78,8 +60,8 @@ RunLine parse_run_line(std::string_view text) {
     for (std::size_t position = 0; position < line.fields.size(); ++position) {
         const std::size_t comma = content.find(',', start);
         const std::size_t end = comma == std::string::npos ? content.size() : comma;
-        line.fields[position] =
-            trim_ascii_white_space(std::string_view(content).substr(start, end - start));
+        line.fields[position] = std::string(platform::trim(
+            std::string_view(content).substr(start, end - start), platform::Spaces::ascii));
         if (comma == std::string::npos) {
             break;
         }

@@ -18,9 +18,6 @@ struct RunLine {
     const std::string& to_date() const { return fields[4]; }
 };
 
-// Blanks, tabs and line breaks at both ends removed.
-std::string trim_ascii_white_space(std::string_view text);
-
 bool is_valid_utf8(std::string_view bytes);
 
 // One line split at every comma, each field trimmed, fields after the fifth

@@ -1,4 +1,5 @@
 #include "harvest/output/amount_text.h"
+#include "platform/character_codes.h"
 
 #include <array>
 #include <cstdint>
@@ -8,10 +9,6 @@ namespace harvest {
 namespace {
 
 constexpr std::size_t kMaxSignificantDigits = 15;
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool take(std::string_view& text, std::string_view prefix) {
     if (!text.starts_with(prefix)) {
@@ -36,7 +33,7 @@ bool take_currency(std::string_view& text) {
 
 std::size_t count_digits(std::string_view text) {
     std::size_t n = 0;
-    while (n < text.size() && is_digit(text[n])) {
+    while (n < text.size() && platform::is_ascii_digit(text[n])) {
         ++n;
     }
     return n;
@@ -120,7 +117,7 @@ std::optional<AmountText> parse_amount_text(std::string_view text) {
 
     std::size_t whole_digits = 0;
     for (char c : whole) {
-        whole_digits += is_digit(c) ? 1 : 0;
+        whole_digits += platform::is_ascii_digit(c) ? 1 : 0;
     }
     const bool zero_whole = whole == "0";
     if ((zero_whole ? 0 : whole_digits) + decimals.size() > kMaxSignificantDigits) {
@@ -128,7 +125,7 @@ std::optional<AmountText> parse_amount_text(std::string_view text) {
     }
     std::int64_t paise = 0;
     for (char c : whole) {
-        if (is_digit(c)) {
+        if (platform::is_ascii_digit(c)) {
             paise = paise * 10 + (c - '0');
         }
     }

@@ -1,4 +1,5 @@
 #include "harvest/output/date_text.h"
+#include "platform/character_codes.h"
 
 #include <cstdio>
 
@@ -6,16 +7,12 @@ namespace harvest {
 
 namespace {
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Reads 1..max_digits digits at pos; answers the value or -1.
 int read_number(std::string_view text, std::size_t& pos, std::size_t min_digits,
                 std::size_t max_digits) {
     std::size_t start = pos;
     int value = 0;
-    while (pos < text.size() && is_digit(text[pos]) && pos - start < max_digits) {
+    while (pos < text.size() && platform::is_ascii_digit(text[pos]) && pos - start < max_digits) {
         value = value * 10 + (text[pos] - '0');
         ++pos;
     }

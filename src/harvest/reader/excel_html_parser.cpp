@@ -1,9 +1,8 @@
 #include "harvest/reader/excel_html_parser.h"
+#include "platform/text_trim.h"
 
 #include <cstdint>
 #include <cstring>
-
-#include "harvest/reader/white_space.h"
 
 namespace harvest {
 
@@ -99,7 +98,7 @@ void ExcelHTMLParser::close_cell() {
     const std::string_view all(cell.data(), cell.size());
     // Most cells start and end with a visible ASCII character and need no trimming.
     const bool trimmed = all.empty() || (visible_ascii(all.front()) && visible_ascii(all.back()));
-    const std::string_view kept = trimmed ? all : trim_white_space(all);
+    const std::string_view kept = trimmed ? all : platform::trim(all, platform::Spaces::unicode);
     const std::size_t from = static_cast<std::size_t>(kept.data() - all.data());
     // LF, CR and tab are white space themselves, so blanking them after the trim gives the
     // same cell.

@@ -21,11 +21,8 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 bool is_alpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 bool is_alnum(char c) {
-    return is_alpha(c) || is_digit(c);
+    return is_alpha(c) || platform::is_ascii_digit(c);
 }
 bool is_tag_space(char c) {
     return c == '\t' || c == '\n' || c == '\f' || c == ' ';
@@ -517,7 +514,8 @@ const char* HtmlTokenizer::character_reference(const char* p, const char* end, b
     const char* digits = r;
     char32_t code = 0;
     while (r < end) {
-        int value = base == 16 ? platform::hex_digit_value(*r) : (is_digit(*r) ? *r - '0' : -1);
+        int value = base == 16 ? platform::hex_digit_value(*r)
+                               : (platform::is_ascii_digit(*r) ? *r - '0' : -1);
         if (value < 0) {
             break;
         }
