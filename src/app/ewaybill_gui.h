@@ -24,6 +24,7 @@
 #include "login/flow_lock.h"
 #include "login/password_panel.h"
 #include "reconcile/books_reconciliation.h"
+#include "reconcile/review_window.h"
 #include "store/store_location.h"
 
 class QApplication;
@@ -304,8 +305,10 @@ class EWaybillGUI {
                               const harvest::TableResult& answer);
     void write_changes_files();
     static std::string changes_line(std::size_t count);
-    // Each family with a register and every chunk fetched, against that register.
+    // Each family with a register and every chunk fetched, against that register; then the
+    // bills by others to review, marked when the others' register holds them.
     void write_reconciliations();
+    void write_review_list(const std::optional<std::set<std::string>>& in_books);
     std::string books_line(std::size_t count) const;
     static std::string books_failed_line(const std::string& failed);
     // The status lines below every step: what the record served, what changed.
@@ -354,6 +357,7 @@ class EWaybillGUI {
     std::string record_reuse_line_;
     std::string record_changes_line_;
     std::string books_line_;
+    std::string review_line_;
 
     // Read at the run's start: each family's register, how to read it and the report, and
     // how to match them. Flow threads only: the documents needing a look per account, and the
@@ -362,6 +366,7 @@ class EWaybillGUI {
     books::ColumnMap ewb_map_;
     std::vector<std::string> books_failures_;         // "family", or "account family"
     std::map<std::string, std::size_t> look_counts_;  // per account reconciled
+    reconcile::ReviewTally review_tally_;             // the bills by others to review
 
     // Flow threads only: where the account's password comes from, and what became of each
     // account.

@@ -1,50 +1,45 @@
 #include <spdlog/spdlog.h>
 
-#include <array>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/ewaybill_gui.h"
-#include "books/register_reader.h"
 #include "harvest/output/date_text.h"
 #include "platform/environment.h"
+#include "platform/local_time.h"
+#include "reconcile/books_settings.h"
 #include "reconcile/report_bills.h"
-#include "reconcile/tolerance.h"
+#include "reconcile/review_window.h"
 
 namespace {
-
-constexpr std::array<std::pair<const char*, const char*>, 3> kRegisterSettings = {{
-    {"outward", "BOOKS_OUTWARD"},
-    {"inward", "BOOKS_INWARD"},
-    {"others", "BOOKS_OTHERS"},
-}};
-
-// "{account}" in a register's path names each account's own register, for a run of several.
-std::filesystem::path account_register(const std::filesystem::path& path,
-                                       const std::string& account) {
-    std::string text = path.string();
-    constexpr std::string_view kAccount = "{account}";
-    for (std::size_t at = 0; (at = text.find(kAccount, at)) != std::string::npos;
-         at += account.size()) {
-        text.replace(at, kAccount.size(), account);
-    }
-    return text;
-}
 
 std::string reconciliation_name(const std::string& family) {
     return "ewaybill_reconciliation_" + family + ".xlsx";
 }
 
-books::ColumnMap column_map(const char* setting, std::span<const std::string_view> keys) {
-    try {
-        return books::parse_column_map(platform::get_env(setting).value_or(""), keys);
-    } catch (const std::invalid_argument& error) {
-        throw std::invalid_argument(std::string(setting) + ": " + error.what());
+// The family's e-way bills as the harvest holds them: one part per chunk with data rows, in
+// date order, as the chunks themselves.
+std::vector<reconcile::EwayBill> harvested_bills(const harvest::HarvestStore& store,
+                                                 std::size_t family, const books::ColumnMap& map,
+                                                 reconcile::ReportUse use) {
+    const std::string& name = store.families()[family];
+    reconcile::ReportBills bills(name, map, use);
+    const auto parts = store.row_parts(family);
+    std::size_t part = 0;
+    for (std::size_t c = 0; c < store.chunks().size(); ++c) {
+        const harvest::RowView header = store.header_with_rows({family, c});
+        if (!header.empty() && part < parts.size()) {
+            const harvest::DateChunk& chunk = store.chunks()[c];
+            bills.add(name + " report of " + chunk.start + " to " + chunk.end, header,
+                      *parts[part++]);
+        }
     }
+    return bills.take();
 }
 
 }  // namespace
@@ -52,27 +47,10 @@ books::ColumnMap column_map(const char* setting, std::span<const std::string_vie
 bool EWaybillGUI::use_books_settings() {
     books_.clear();
     try {
-        reconcile::BooksOptions options;
-        const auto tolerance = platform::get_env("BOOKS_TOLERANCE");
-        if (tolerance && !tolerance->empty()) {
-            try {
-                options.settings.tolerance = reconcile::parse_tolerance(*tolerance);
-            } catch (const std::invalid_argument& error) {
-                throw std::invalid_argument(std::string("BOOKS_TOLERANCE: ") + error.what());
-            }
-        }
-        options.register_options.sheet = platform::get_env("BOOKS_SHEET").value_or("");
-        options.register_options.map = column_map("BOOKS_MAP", books::kRegisterColumnKeys);
-        ewb_map_ = column_map("BOOKS_EWB_MAP", reconcile::kBillColumnKeys);
-        for (const auto& [family, setting] : kRegisterSettings) {
-            const auto path = platform::get_env(setting);
-            if (path && !path->empty()) {
-                // A relative path is taken from the data folder, beside config.env: the
-                // program's working folder depends on how it was started.
-                options.register_file = output_dir / *path;
-                books_.emplace(family, options);
-            }
-        }
+        auto settings = reconcile::read_books_settings(
+            [](const std::string& key) { return platform::get_env(key); }, output_dir);
+        books_ = std::move(settings.families);
+        ewb_map_ = std::move(settings.ewb_map);
     } catch (const std::exception& error) {
         spdlog::error("{}", error.what());
         updateStatusAndRaise(std::string("Invalid setting in config.env: ") + error.what());
@@ -102,6 +80,7 @@ void EWaybillGUI::write_reconciliations() {
     std::size_t to_look_at = 0;
     std::string failed;
     bool written = false;
+    std::optional<std::set<std::string>> others_in_books;
     for (std::size_t f = 0; f < harvest_store_.families().size(); ++f) {
         const std::string& family = harvest_store_.families()[f];
         const auto found = books_.find(family);
@@ -116,29 +95,22 @@ void EWaybillGUI::write_reconciliations() {
         }
         const auto workbook = data_dir() / reconciliation_name(family);
         try {
-            reconcile::ReportBills bills(family, ewb_map_);
-            // One part per chunk with data rows, in date order, as the chunks themselves.
-            const auto parts = harvest_store_.row_parts(f);
-            std::size_t part = 0;
-            for (std::size_t c = 0; c < harvest_store_.chunks().size(); ++c) {
-                const harvest::RowView header = harvest_store_.header_with_rows({f, c});
-                if (!header.empty() && part < parts.size()) {
-                    const harvest::DateChunk& chunk = harvest_store_.chunks()[c];
-                    bills.add(family + " report of " + chunk.start + " to " + chunk.end, header,
-                              *parts[part++]);
-                }
-            }
             const reconcile::SummarySettings summary{family,
                                                      *harvest::parse_date_text(from_date_str),
                                                      *harvest::parse_date_text(to_date_str),
                                                      {}};
-            reconcile::BooksOptions options = found->second;
-            options.register_file = account_register(options.register_file, username);
-            const std::size_t count =
-                write_books_reconciliation(bills.take(), options, summary, workbook);
+            reconcile::BooksOptions options = reconcile::for_account(found->second, username);
+            options.settings.range = reconcile::DateRange{summary.from, summary.to};
+            const auto reconciliation = write_books_reconciliation(
+                harvested_bills(harvest_store_, f, ewb_map_, reconcile::ReportUse::reconciliation),
+                options, summary, workbook);
+            const std::size_t count = reconcile::documents_needing_a_look(reconciliation);
             spdlog::info("Reconciliation with the books saved: {} ({} {} a look)",
                          workbook.string(), count,
                          count == 1 ? "document needs" : "documents need");
+            if (family == "others") {
+                others_in_books = reconcile::bills_in_books(reconciliation);
+            }
             to_look_at += count;
             written = true;
         } catch (const std::exception& error) {
@@ -150,10 +122,42 @@ void EWaybillGUI::write_reconciliations() {
     if (written) {
         look_counts_[username] = to_look_at;  // a retry's count replaces the earlier one
     }
+    write_review_list(others_in_books);
     std::lock_guard lock(record_lines_mutex_);
     if (!failed.empty()) {
         books_line_ = books_failed_line(failed);
     } else if (written) {
         books_line_ = books_line(to_look_at);
+    }
+    review_line_ = review_tally_.status_line();
+}
+
+// The others family's active bills still within the rejection window, whether the purchase
+// register holds them when it was reconciled.
+void EWaybillGUI::write_review_list(const std::optional<std::set<std::string>>& in_books) {
+    const auto& families = harvest_store_.families();
+    const auto others = std::find(families.begin(), families.end(), "others");
+    if (others == families.end()) {
+        return;
+    }
+    const auto csv = data_dir() / "ewaybill_to_review.csv";
+    try {
+        const auto now = platform::local_time(record_clock());
+        const auto bills = reconcile::bills_to_review(
+            harvested_bills(harvest_store_, static_cast<std::size_t>(others - families.begin()),
+                            ewb_map_, reconcile::ReportUse::review),
+            now, [&](const reconcile::EwayBill& bill) -> std::optional<bool> {
+                if (!in_books) {
+                    return std::nullopt;
+                }
+                return in_books->contains(bill.ewb_no);
+            });
+        reconcile::write_review_files(csv, data_dir() / "ewaybill_to_review.xlsx", bills);
+        review_tally_.set(username, bills);
+        if (!bills.empty()) {
+            spdlog::info("Bills by others to review saved: {} ({})", csv.string(), bills.size());
+        }
+    } catch (const std::exception& error) {
+        spdlog::warn("Could not list the bills by others to review: {}", error.what());
     }
 }

@@ -128,7 +128,8 @@ void EWaybillGUI::set_record_lines(std::string reuse, std::string changes) {
 std::string EWaybillGUI::record_lines() const {
     std::lock_guard lock(record_lines_mutex_);
     std::string lines;
-    for (const std::string* line : {&record_reuse_line_, &record_changes_line_, &books_line_}) {
+    for (const std::string* line :
+         {&record_reuse_line_, &record_changes_line_, &books_line_, &review_line_}) {
         if (!line->empty()) {
             lines += "\n" + *line;
         }
