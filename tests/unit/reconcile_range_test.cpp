@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "reconcile/party_totals.h"
+#include "reconcile/reconciliation_sheets.h"
 #include "reconcile_cases.h"
 
 namespace reconcile {
@@ -138,6 +140,44 @@ TEST(Reconcile, CountsStatusesItDoesNotKnowAndMatchesTheirBills) {
                 {Bucket::cancelled_or_rejected, std::nullopt, {1}}}});
     EXPECT_EQ(result.unknown_statuses,
               (std::map<std::string, std::size_t>{{"Blocked", 2}, {"Under review", 1}}));
+}
+
+// The README's worked example: a year's sales register against a twelve-day run.
+TEST(Reconcile, TheWorkedExampleOfTheReadme) {
+    const std::string party = "27AAACH7409R1ZZ";
+    const std::string other = "29ABCDE1234F1Z5";
+    const auto result =
+        check({"a year's register, 01/04/2024 to 12/04/2024",
+               {doc("INV/005", 2023y / April / 9, party, 500000, 590000),
+                doc("INV/005", april(9), party, 1000000, 1180000),
+                doc("INV/1/12", april(1), other, 200000, 236000),
+                doc("INV/006", april(10), party, 100000, 118000),
+                doc("INV/007", 2024y / March / 30, party, 300000, 354000),
+                doc("INV/099", 2024y / May / 20, party, 900000, 1062000)},
+               {bill("341100000001", doc("INV-005", april(9), party, 1000000, 1180000)),
+                bill("341100000002", doc("INV/11/2", april(2), other, 200000, 236000)),
+                bill("341100000003", doc("INV/006", april(10), party, 100000, 168000), "ACT"),
+                bill("341100000004", doc("INV/007", 2024y / March / 31, party, 300000, 354000)),
+                bill("341100000005", doc("INV/008", april(11), party, 50000, 59000), "CNL")},
+               {{Bucket::matched, 1, {0}},
+                {Bucket::books_only, 2, {}},
+                {Bucket::value_differs, 3, {2}},
+                {Bucket::date_differs, 4, {3}},
+                {Bucket::ewaybills_only, std::nullopt, {1}},
+                {Bucket::cancelled_or_rejected, std::nullopt, {4}}},
+               april_run()});
+    EXPECT_EQ(result.left_out.books_before, 1u);
+    EXPECT_EQ(result.left_out.books_after, 1u);
+    EXPECT_EQ(documents_needing_a_look(result), 4u);
+    const auto parties = party_totals(result);
+    ASSERT_EQ(parties.size(), 3u);
+    EXPECT_EQ(parties[0].gstin, party);
+    EXPECT_EQ(month_text(parties[0].month), "Apr 2024");
+    EXPECT_EQ(parties[0].bills, 2u);
+    EXPECT_EQ(parties[0].books, 2u);
+    EXPECT_EQ(parties[0].total_difference(), 50000);
+    EXPECT_EQ(parties[1].total_difference(), 0);
+    EXPECT_EQ(parties[2].total_difference(), 0);
 }
 
 }  // namespace
