@@ -88,10 +88,12 @@ std::chrono::year_month_day RegisterBuilder::date(const RegisterRow& row) const 
     if (date) {
         return *date;
     }
-    std::string problem = text.empty() ? "an empty cell" : "\"" + std::string(text) + "\"";
+    std::string problem = "an empty cell";
     if (!text.empty()) {
-        problem += is_plain_number(text) && !serials_ ? " is a plain number, not a date"
-                                                      : " is not a date";
+        problem = '"';
+        problem.append(text).append(is_plain_number(text) && !serials_
+                                        ? "\" is a plain number, not a date"
+                                        : "\" is not a date");
     }
     throw RegisterError(
         file_, header_.cell_place(row, header_.column(kDateField)),

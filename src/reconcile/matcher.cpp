@@ -110,9 +110,11 @@ void Matcher::group_by_number() {
         group->books.push_back(i);
     }
     for (auto& [number, group] : groups_) {
-        std::stable_sort(group.books.begin(), group.books.end(), [this](auto a, auto b) {
-            return sys_days{r_.books[a].date} < sys_days{r_.books[b].date};
-        });
+        if (group.books.size() > 1) {
+            std::stable_sort(group.books.begin(), group.books.end(), [this](auto a, auto b) {
+                return sys_days{r_.books[a].date} < sys_days{r_.books[b].date};
+            });
+        }
     }
 }
 
@@ -157,6 +159,9 @@ void Matcher::match_number_and_gstin(const Group& group) {
 // Books left without a bill take the nearest ones of their number alone; a consignment goes
 // to one party, so only the bills of the GSTIN of a book's nearest bill.
 void Matcher::match_number_alone(const Group& group) {
+    if (group.books.empty() || group.bills.empty()) {
+        return;
+    }
     const int within = std::min(r_.settings.number_alone_days, r_.settings.date_window_days);
     std::vector<std::pair<std::size_t, std::size_t>> tentative;  // book, bill
     for (const std::size_t b : group.bills) {
