@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang and runs one of them, seeded from tests/data.
 #   fuzz/run.sh TARGET [SECONDS [LIBFUZZER_OPTION...]]
 #                                  runs fuzz_TARGET (default 600 s); TARGET is export_reader,
-#                                  csv_round_trip or app_settings. Inputs may reach 1 MB; libFuzzer
-#                                  lets them grow slowly, and -len_control=0 lets them grow at once.
+#                                  csv_round_trip, app_settings or register_reader. Inputs may
+#                                  reach 1 MB; libFuzzer lets them grow slowly, and
+#                                  -len_control=0 lets them grow at once.
 #   fuzz/run.sh build              only builds the targets and their seed corpora
 #   fuzz/run.sh check [SECONDS]    builds them and runs each for SECONDS (default 5) on its
 #                                  seeds alone, keeping no corpus: a quick check that they still
@@ -15,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/fuzz
-targets=(export_reader csv_round_trip app_settings)
+targets=(export_reader csv_round_trip app_settings register_reader)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DEWAYBILL_FUZZ=ON -DEWAYBILL_TESTS=OFF -DEWAYBILL_BENCHMARKS=OFF >/dev/null
@@ -25,7 +26,7 @@ cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 # of the pieces it is fed in and whether it reads from a file, so its seeds get one in front.
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{export_reader,csv_round_trip,app_settings}
+mkdir -p "$seeds"/{export_reader,csv_round_trip,app_settings,register_reader}
 for f in tests/data/exports/*.xls tests/data/pages/*.html; do
   { printf '\x17'; cat "$f"; } >"$seeds/export_reader/$(basename "$f")"
 done
@@ -44,6 +45,34 @@ PY
 cp tests/data/exports/merged.csv tests/data/settings/* "$seeds/csv_round_trip/"
 cp tests/data/exports/chunk1.xls tests/data/exports/char_refs.xls "$seeds/csv_round_trip/"
 cp tests/data/settings/* "$seeds/app_settings/"
+# The register reader's first byte chooses the side (bit 0), a sheet name (bit 1) and a column
+# map (bit 2); its seeds are the books test data as both sides, and two workbooks made here
+# (one counting its dates from 1904), since the tree holds no binary seeds.
+for f in tests/data/books/*; do
+  for choice in 00 01 06; do
+    { printf "\x$choice"; cat "$f"; } >"$seeds/register_reader/${choice}_$(basename "$f")"
+  done
+done
+# Debian's python3 has python3-openpyxl (scripts/install-deps.sh).
+/usr/bin/python3 - "$seeds/register_reader" <<'PY'
+import datetime, io, sys
+import openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+for name, mac in (("sales.xlsx", False), ("sales_1904.xlsx", True)):
+    book = openpyxl.Workbook()
+    if mac:
+        book.epoch = CALENDAR_MAC_1904
+    sheet = book.active
+    sheet.title = "Sheet1"
+    sheet.append(["Sales Register"])
+    sheet.append(["Voucher No.", "Date", "GSTIN/UIN", "Taxable Value", "Invoice Value"])
+    sheet.append(["INV/1", datetime.date(2024, 4, 5), "29ABCDE1234F1Z5", 1000.5, 1180.59])
+    sheet.append(["INV/2", "06/04/2024", None, "1,23,456.00", 145678.08])
+    data = io.BytesIO()
+    book.save(data)
+    with open(f"{sys.argv[1]}/00_{name}", "wb") as seed:
+        seed.write(b"\x00" + data.getvalue())
+PY
 
 [ "${1:-}" = build ] && exit 0
 if [ "${1:-}" = check ]; then

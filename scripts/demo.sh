@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs ewaybill against the bundled portal simulator, in a throwaway home folder, so the whole
-# program can be seen working without a portal account.
+# program can be seen working without a portal account: the harvest, its files, the
+# reconciliation with a sales register planted from the simulator's rows, and a second run
+# served from the record without a login.
 #   bash scripts/demo.sh BUILD_DIR      (BUILD_DIR holds bin/ewaybill and bin/portal-sim)
 set -euo pipefail
 
@@ -52,10 +54,21 @@ done
 port=$(tr -d '[:space:]' <"$port_file")
 portal="http://127.0.0.1:$port/"
 
+# The sales register the outward bills are reconciled with, made from the simulator's rows.
+mkdir -p "$demo_home/Books"
+for range in "01/04/2024 05/04/2024" "06/04/2024 10/04/2024" "11/04/2024 12/04/2024"; do
+    read -r from to <<<"$range"
+    curl -fsS -G "${portal}__control/expected" --data-urlencode family=outward \
+        --data-urlencode "from=$from" --data-urlencode "to=$to"
+done >"$demo_home/expected_outward.json"
+/usr/bin/python3 "$(dirname "$0")/demo_register.py" "$demo_home/expected_outward.json" \
+    "$demo_home/Books/sales_register.csv"
+
 echo "all,demo-user,demo-pass,01/04/2024,12/04/2024" >"$demo_home/Orvane/login3.txt"
 cat >"$demo_home/Orvane/config.env" <<EOF
 EWAYBILL_HOME_URL=$portal
 CHROME_DRIVER_PATH=$chromedriver
+BOOKS_OUTWARD=$demo_home/Books/sales_register.csv
 EOF
 
 echo "Portal simulator: $portal"
@@ -89,11 +102,33 @@ echo
 echo "ewaybill ended with status $status."
 shopt -s nullglob
 csv_files=("$demo_home"/Orvane/ewaybill_*.csv)
+workbooks=("$demo_home"/Orvane/ewaybill_*.xlsx)
 if ((${#csv_files[@]})); then
     echo "CSV files:"
     printf '  %s\n' "${csv_files[@]}"
+    echo "Workbooks beside them, typed for Excel:"
+    printf '  %s\n' "${workbooks[@]}"
 else
     echo "No CSV files were written (see the log above)."
 fi
+
+# Every chunk is in the record now, and settled: a second run takes them all from there,
+# with no browser and no login, and writes the same files.
+if ((status == 0)) && [ -t 0 ]; then
+    again=""
+    read -r -p "Run again, served from the record without a login? [y/N] " again || true
+    if [[ "$again" == [yY]* ]]; then
+        HOME="$demo_home" "$ewaybill" || status=$?
+        echo "The second run ended with status $status."
+    fi
+fi
+
 echo "The demo home folder stays at $demo_home; delete it when done."
+reconciliation="$demo_home/Orvane/ewaybill_reconciliation_outward.xlsx"
+if [ -f "$reconciliation" ]; then
+    echo "The reconciliation with the sales register (a Summary, a sheet per bucket, By party):"
+    echo "  $reconciliation"
+else
+    echo "No reconciliation workbook was written (see the log above)."
+fi
 exit "$status"

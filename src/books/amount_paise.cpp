@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/character_codes.h"
 #include "platform/text_trim.h"
@@ -42,104 +43,103 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-// The digits of the whole part when its commas form no grouping, Indian or Western, else
-// nothing.
+std::vector<std::string_view> comma_groups(std::string_view whole) {
+    std::vector<std::string_view> groups;
+    for (std::size_t comma; (comma = whole.find(',')) != std::string_view::npos;) {
+        groups.push_back(whole.substr(0, comma));
+        whole.remove_prefix(comma + 1);
+    }
+    groups.push_back(whole);
+    return groups;
+}
+
+// Indian (1,23,45,678) or Western (12,345,678): up to three digits in front, three at the end,
+// and groups of two or of three between, all alike; groups of two leave at most two in front.
+bool is_grouping(const std::vector<std::string_view>& groups) {
+    const std::size_t middle = groups.size() > 2 ? groups[1].size() : 3;
+    for (std::size_t i = 1; i + 1 < groups.size(); ++i) {
+        if (groups[i].size() != middle) {
+            return false;
+        }
+    }
+    const std::size_t front_limit = middle == 2 ? 2 : 3;
+    return (middle == 2 || middle == 3) && groups.back().size() == 3 && !groups.front().empty() &&
+           groups.front().size() <= front_limit;
+}
+
+// The digits of the whole part when its commas, if any, group them; else nothing.
 std::optional<std::string> ungrouped(std::string_view whole) {
-    const auto first_comma = whole.find(',');
-    if (first_comma == std::string_view::npos) {
-        return all_digits(whole) && !whole.empty() ? std::optional<std::string>(std::string(whole))
+    if (whole.find(',') == std::string_view::npos) {
+        return !whole.empty() && all_digits(whole) ? std::optional<std::string>(whole)
                                                    : std::nullopt;
     }
+    const auto groups = comma_groups(whole);
     std::string digits;
-    std::size_t middle = 0;  // the size of the groups between the first and the last
-    std::string_view rest = whole;
-    bool first = true;
-    while (true) {
-        const auto comma = rest.find(',');
-        const std::string_view group = rest.substr(0, comma);
+    for (const auto group : groups) {
         if (group.empty() || !all_digits(group)) {
             return std::nullopt;
         }
-        const bool last = comma == std::string_view::npos;
-        if (first) {
-            if (group.size() > 3) {
-                return std::nullopt;
-            }
-        } else if (last) {
-            if (group.size() != 3) {
-                return std::nullopt;
-            }
-        } else {
-            if ((group.size() != 2 && group.size() != 3) ||
-                (middle != 0 && group.size() != middle)) {
-                return std::nullopt;
-            }
-            middle = group.size();
-        }
         digits += group;
-        if (last) {
-            break;
-        }
-        first = false;
-        rest = rest.substr(comma + 1);
     }
-    // Indian groups of two leave at most two digits in front.
-    if (middle == 2 && whole.substr(0, first_comma).size() > 2) {
+    if (groups.size() > 1 && !is_grouping(groups)) {
         return std::nullopt;
     }
     return digits;
 }
 
-}  // namespace
-
-std::optional<std::int64_t> parse_amount_paise(std::string_view text) {
-    text = platform::trim(text, platform::Spaces::blanks);
+// The text without its sign, brackets and currency mark; nothing when they say two negatives.
+struct Unsigned {
     bool negative = false;
-    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
-        negative = true;
-        text = platform::trim(text.substr(1, text.size() - 2), platform::Spaces::blanks);
+    std::string_view text;
+};
+
+Unsigned without_sign(std::string_view text) {
+    Unsigned out{false, platform::trim(text, platform::Spaces::blanks)};
+    if (out.text.size() >= 2 && out.text.front() == '(' && out.text.back() == ')') {
+        out.negative = true;
+        out.text =
+            platform::trim(out.text.substr(1, out.text.size() - 2), platform::Spaces::blanks);
     }
-    const auto take_sign = [&] {
-        if (!negative && take(text, "-")) {
-            negative = true;
+    const auto take_sign = [&out] {
+        if (!out.negative && take(out.text, "-")) {
+            out.negative = true;
             return true;
         }
-        return take(text, "+");
+        return take(out.text, "+");
     };
+    // The sign may stand before the currency mark or after it.
     const bool signed_first = take_sign();
-    take_currency(text);
+    take_currency(out.text);
     if (!signed_first) {
         take_sign();
     }
+    return out;
+}
 
-    const auto point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    std::string_view decimals =
-        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    const auto digits = ungrouped(whole);
-    if (!digits) {
+// Up to two decimals, once zeros beyond them are dropped; nothing when there are more.
+std::optional<std::string_view> paise_digits(std::string_view text, std::size_t point) {
+    if (point == std::string_view::npos) {
+        return std::string_view{};
+    }
+    std::string_view decimals = text.substr(point + 1);
+    if (decimals.empty() || !all_digits(decimals)) {
         return std::nullopt;
     }
-    if (point != std::string_view::npos) {
-        if (decimals.empty() || !all_digits(decimals)) {
-            return std::nullopt;
-        }
-        while (decimals.size() > 2 && decimals.back() == '0') {
-            decimals.remove_suffix(1);
-        }
-        if (decimals.size() > 2) {
-            return std::nullopt;
-        }
+    while (decimals.size() > 2 && decimals.back() == '0') {
+        decimals.remove_suffix(1);
     }
-    std::string_view significant = *digits;
-    while (significant.size() > 1 && significant.front() == '0') {
-        significant.remove_prefix(1);
+    return decimals.size() > 2 ? std::nullopt : std::optional(decimals);
+}
+
+std::optional<std::int64_t> to_paise(std::string_view whole, std::string_view decimals) {
+    while (whole.size() > 1 && whole.front() == '0') {
+        whole.remove_prefix(1);
     }
-    if (significant.size() > kMaxWholeDigits) {
+    if (whole.size() > kMaxWholeDigits) {
         return std::nullopt;
     }
     std::int64_t paise = 0;
-    for (char c : significant) {
+    for (char c : whole) {
         paise = paise * 10 + (c - '0');
     }
     paise *= 100;
@@ -149,7 +149,25 @@ std::optional<std::int64_t> parse_amount_paise(std::string_view text) {
     if (decimals.size() == 2) {
         paise += decimals[1] - '0';
     }
-    return negative ? -paise : paise;
+    return paise;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_amount_paise(std::string_view text) {
+    const Unsigned unsigned_text = without_sign(text);
+    const std::string_view number = unsigned_text.text;
+    const auto point = number.find('.');
+    const auto whole = ungrouped(number.substr(0, point));
+    const auto decimals = paise_digits(number, point);
+    if (!whole || !decimals) {
+        return std::nullopt;
+    }
+    const auto paise = to_paise(*whole, *decimals);
+    if (!paise) {
+        return std::nullopt;
+    }
+    return unsigned_text.negative ? -*paise : *paise;
 }
 
 }  // namespace books

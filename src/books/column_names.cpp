@@ -89,4 +89,13 @@ ColumnMap parse_column_map(std::string_view text, std::span<const std::string_vi
     return map;
 }
 
+ColumnMap parse_named_column_map(std::string_view name, std::string_view text,
+                                 std::span<const std::string_view> keys) {
+    try {
+        return parse_column_map(text, keys);
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument(std::string(name) + ": " + error.what());
+    }
+}
+
 }  // namespace books

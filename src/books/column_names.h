@@ -25,4 +25,8 @@ std::optional<std::size_t> find_column(std::span<const std::string> headers,
 using ColumnMap = std::map<std::string, std::string, std::less<>>;
 ColumnMap parse_column_map(std::string_view text, std::span<const std::string_view> keys);
 
+// The same for a setting or an option: its errors start with `name` ("BOOKS_MAP: ...").
+ColumnMap parse_named_column_map(std::string_view name, std::string_view text,
+                                 std::span<const std::string_view> keys);
+
 }  // namespace books

@@ -16,6 +16,14 @@ bool is_text_byte(unsigned char c) {
     return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+bool opens_an_object(std::string_view head) {
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        head.remove_prefix(3);
+    }
+    const auto first = head.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && head[first] == '{';
+}
+
 }  // namespace
 
 RegisterKind register_kind(const std::filesystem::path& file) {
@@ -46,7 +54,7 @@ RegisterKind register_kind(const std::filesystem::path& file) {
                                 "neither CSV nor xlsx: expected text or an xlsx workbook");
         }
     }
-    return RegisterKind::csv;
+    return opens_an_object(head) ? RegisterKind::json : RegisterKind::csv;
 }
 
 }  // namespace books

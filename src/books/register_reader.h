@@ -1,30 +1,24 @@
 #pragma once
 
-#include <array>
 #include <filesystem>
-#include <string>
-#include <string_view>
 #include <vector>
 
-#include "books/column_names.h"
-#include "reconcile/document.h"
+#include "books/document.h"
+#include "books/register_options.h"
 
 namespace books {
 
-// The keys of `RegisterOptions::map` and of "--map".
-inline constexpr std::array<std::string_view, 5> kRegisterColumnKeys = {"doc", "date", "gstin",
-                                                                        "taxable", "total"};
+// The documents of a books register, CSV or xlsx, or of a GST return in JSON (see
+// return_json.h), told apart by content, in file order. A register's header row is the first
+// of its first 20 non-blank rows that names a document-number and a date column; blank rows,
+// and rows with neither a number nor a date (totals), are skipped. Every failure is a
+// RegisterError naming the file, the line, cell or place, and what was expected there.
+std::vector<Document> read_register(const std::filesystem::path& file,
+                                    const RegisterOptions& options = {});
 
-struct RegisterOptions {
-    std::string sheet;  // xlsx: the sheet's name; empty for the first sheet
-    ColumnMap map;      // a key of kRegisterColumnKeys → the header of its column
-};
-
-// The documents of a books register, CSV or xlsx (told apart by content), in file order. The
-// header row is the first of the first 20 non-blank rows that names a document-number and a
-// date column; blank rows, and rows with neither a number nor a date (totals), are skipped.
-// Every failure is a RegisterError naming the file, the line or cell, and what was expected.
-std::vector<reconcile::Document> read_register(const std::filesystem::path& file,
-                                               const RegisterOptions& options = {});
+// The documents of several files one after the other, each with its file's index in
+// `source_file`: the months of a quarter, say.
+std::vector<Document> read_registers(const std::vector<std::filesystem::path>& files,
+                                     const RegisterOptions& options = {});
 
 }  // namespace books

@@ -3,6 +3,9 @@
 #include <libxml/xmlreader.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <system_error>
+
 #include "books/register_error.h"
 
 namespace books {
@@ -25,9 +28,22 @@ void keep_first_error(void* context, const char* message, xmlParserSeverities se
     }
 }
 
+constexpr std::uint64_t kLeastMemberLimit = std::uint64_t{16} << 20;
+constexpr std::uint64_t kMostMemberLimit = std::uint64_t{2} << 30;
+constexpr std::uint64_t kMemberLimitTimesFile = 100;
+
+std::uint64_t member_limit_for(const std::filesystem::path& file) {
+    std::error_code ignored;
+    const std::uintmax_t size = std::filesystem::file_size(file, ignored);
+    const std::uint64_t scaled =
+        size == static_cast<std::uintmax_t>(-1) ? 0 : size * kMemberLimitTimesFile;
+    return std::clamp(scaled, kLeastMemberLimit, kMostMemberLimit);
+}
+
 }  // namespace
 
-ZipArchive::ZipArchive(const std::filesystem::path& file) : file_(file) {
+ZipArchive::ZipArchive(const std::filesystem::path& file)
+    : file_(file), member_limit_(member_limit_for(file)) {
     int error = 0;
     archive_ = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive_ == nullptr) {
@@ -49,6 +65,12 @@ bool ZipArchive::has(const std::string& name) const {
 
 XmlEntry::XmlEntry(const ZipArchive& archive, const std::string& name)
     : archive_(archive), name_(name) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive.handle(), name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+        stat.size > archive.member_limit()) {
+        too_large();
+    }
     member_ = zip_fopen(archive.handle(), name.c_str(), 0);
     if (member_ == nullptr) {
         throw RegisterError(archive.file(), name + " cannot be read from the zip: " +
@@ -75,13 +97,35 @@ int XmlEntry::read_callback(void* context, char* buffer, int length) {
         self->member_failed_ = true;
         return -1;
     }
+    // The size in the zip's directory may lie: what comes out is counted too.
+    self->unpacked_ += static_cast<std::uint64_t>(got);
+    if (self->unpacked_ > self->archive_.member_limit()) {
+        self->member_too_large_ = true;
+        return -1;
+    }
     return static_cast<int>(got);
+}
+
+void XmlEntry::too_large() const {
+    throw RegisterError(archive_.file(), name_ + " unpacks to more than " +
+                                             std::to_string(archive_.member_limit()) +
+                                             " bytes, the most a workbook of this size may "
+                                             "hold (100 times the file, at most 2 GiB)");
 }
 
 bool XmlEntry::next() {
     const int result = xmlTextReaderRead(reader_);
+    if (result == 1 && xmlTextReaderNodeType(reader_) == XML_READER_TYPE_DOCUMENT_TYPE) {
+        throw RegisterError(archive_.file(),
+                            name_ +
+                                " has a document type declaration (DOCTYPE), which no "
+                                "workbook part has; refused");
+    }
     if (result == 1) {
         return true;
+    }
+    if (member_too_large_) {
+        too_large();
     }
     if (result == 0 && !member_failed_) {
         return false;

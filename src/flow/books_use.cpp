@@ -2,41 +2,24 @@
 
 #include <spdlog/spdlog.h>
 
-#include <array>
+#include <algorithm>
 #include <exception>
-#include <string_view>
+#include <optional>
+#include <set>
 #include <utility>
 
-#include "books/register_reader.h"
 #include "flow/accounts.h"
 #include "flow/status_sink.h"
 #include "harvest/chunk_answers.h"
 #include "harvest/output/date_text.h"
 #include "platform/environment.h"
+#include "platform/local_time.h"
+#include "reconcile/books_settings.h"
 #include "reconcile/report_bills.h"
-#include "reconcile/tolerance.h"
 
 namespace flow {
 
 namespace {
-
-constexpr std::array<std::pair<const char*, const char*>, 3> kRegisterSettings = {{
-    {"outward", "BOOKS_OUTWARD"},
-    {"inward", "BOOKS_INWARD"},
-    {"others", "BOOKS_OTHERS"},
-}};
-
-// "{account}" in a register's path names each account's own register, for a run of several.
-std::filesystem::path account_register(const std::filesystem::path& path,
-                                       const std::string& account) {
-    std::string text = path.string();
-    constexpr std::string_view kAccount = "{account}";
-    for (std::size_t at = 0; (at = text.find(kAccount, at)) != std::string::npos;
-         at += account.size()) {
-        text.replace(at, kAccount.size(), account);
-    }
-    return text;
-}
 
 std::string reconciliation_name(const std::string& family) {
     return "ewaybill_reconciliation_" + family + ".xlsx";
@@ -46,20 +29,13 @@ std::string failed_line(const std::string& failed) {
     return "Not reconciled with the books: " + failed + " (see the log)";
 }
 
-books::ColumnMap column_map(const char* setting, std::span<const std::string_view> keys) {
-    try {
-        return books::parse_column_map(platform::get_env(setting).value_or(""), keys);
-    } catch (const std::invalid_argument& error) {
-        throw std::invalid_argument(std::string(setting) + ": " + error.what());
-    }
-}
-
 // The family's e-way bills: one part per chunk with data rows, in date order, as the chunks
 // themselves.
-reconcile::ReportBills report_bills(const harvest::ChunkAnswers& answers, std::size_t f,
-                                    const books::ColumnMap& ewb_map) {
+std::vector<reconcile::EwayBill> report_bills(const harvest::ChunkAnswers& answers, std::size_t f,
+                                              const books::ColumnMap& ewb_map,
+                                              reconcile::ReportUse use) {
     const std::string& family = answers.families()[f];
-    reconcile::ReportBills bills(family, ewb_map);
+    reconcile::ReportBills bills(family, ewb_map, use);
     const auto parts = answers.row_parts(f);
     std::size_t part = 0;
     for (std::size_t c = 0; c < answers.chunks().size(); ++c) {
@@ -70,38 +46,21 @@ reconcile::ReportBills report_bills(const harvest::ChunkAnswers& answers, std::s
                       *parts[part++]);
         }
     }
-    return bills;
+    return bills.take();
 }
 
 }  // namespace
 
-BooksUse::BooksUse(std::filesystem::path output_dir, StatusSink& status)
-    : output_dir_(std::move(output_dir)), status_(status) {}
+BooksUse::BooksUse(std::filesystem::path output_dir, StatusSink& status, WallClock clock)
+    : output_dir_(std::move(output_dir)), status_(status), clock_(std::move(clock)) {}
 
 bool BooksUse::use_settings() {
     books_.clear();
     try {
-        reconcile::BooksOptions options;
-        const auto tolerance = platform::get_env("BOOKS_TOLERANCE");
-        if (tolerance && !tolerance->empty()) {
-            try {
-                options.settings.tolerance = reconcile::parse_tolerance(*tolerance);
-            } catch (const std::invalid_argument& error) {
-                throw std::invalid_argument(std::string("BOOKS_TOLERANCE: ") + error.what());
-            }
-        }
-        options.register_options.sheet = platform::get_env("BOOKS_SHEET").value_or("");
-        options.register_options.map = column_map("BOOKS_MAP", books::kRegisterColumnKeys);
-        ewb_map_ = column_map("BOOKS_EWB_MAP", reconcile::kBillColumnKeys);
-        for (const auto& [family, setting] : kRegisterSettings) {
-            const auto path = platform::get_env(setting);
-            if (path && !path->empty()) {
-                // A relative path is taken from the data folder, beside config.env: the
-                // program's working folder depends on how it was started.
-                options.register_file = output_dir_ / *path;
-                books_.emplace(family, options);
-            }
-        }
+        auto settings = reconcile::read_books_settings(
+            [](const std::string& key) { return platform::get_env(key); }, output_dir_);
+        books_ = std::move(settings.families);
+        ewb_map_ = std::move(settings.ewb_map);
     } catch (const std::exception& error) {
         spdlog::error("{}", error.what());
         status_.updateStatusAndRaise(std::string("Invalid setting in config.env: ") + error.what());
@@ -129,26 +88,34 @@ void BooksUse::set_line(std::string line) {
 
 std::string BooksUse::status_line() const {
     std::lock_guard lock(line_mutex_);
-    return line_.empty() ? std::string() : "\n" + line_;
+    std::string lines;
+    for (const std::string* line : {&line_, &review_line_}) {
+        if (!line->empty()) {
+            lines += "\n" + *line;
+        }
+    }
+    return lines;
 }
 
-std::size_t BooksUse::reconcile_family(const harvest::ChunkAnswers& answers, std::size_t f,
-                                       const reconcile::BooksOptions& options,
-                                       const ReconciledAccount& who) {
+reconcile::Reconciliation BooksUse::reconcile_family(const harvest::ChunkAnswers& answers,
+                                                     std::size_t f,
+                                                     const reconcile::BooksOptions& options,
+                                                     const ReconciledAccount& who) {
     const std::string& family = answers.families()[f];
     const auto workbook = who.folder / reconciliation_name(family);
-    reconcile::ReportBills bills = report_bills(answers, f, ewb_map_);
     const reconcile::SummarySettings summary{family,
                                              *harvest::parse_date_text(who.account.from_date_str),
                                              *harvest::parse_date_text(who.account.to_date_str),
                                              {}};
-    reconcile::BooksOptions account_options = options;
-    account_options.register_file = account_register(options.register_file, who.account.username);
-    const std::size_t count =
-        write_books_reconciliation(bills.take(), account_options, summary, workbook);
+    reconcile::BooksOptions account_options = reconcile::for_account(options, who.account.username);
+    account_options.settings.range = reconcile::DateRange{summary.from, summary.to};
+    auto reconciliation = write_books_reconciliation(
+        report_bills(answers, f, ewb_map_, reconcile::ReportUse::reconciliation), account_options,
+        summary, workbook);
+    const std::size_t count = reconcile::documents_needing_a_look(reconciliation);
     spdlog::info("Reconciliation with the books saved: {} ({} {} a look)", workbook.string(), count,
                  count == 1 ? "document needs" : "documents need");
-    return count;
+    return reconciliation;
 }
 
 void BooksUse::write_reconciliations(const harvest::ChunkAnswers& answers,
@@ -161,6 +128,7 @@ void BooksUse::write_reconciliations(const harvest::ChunkAnswers& answers,
     std::size_t to_look_at = 0;
     std::string failed;
     bool written = false;
+    std::optional<std::set<std::string>> others_in_books;
     for (std::size_t f = 0; f < answers.families().size(); ++f) {
         const std::string& family = answers.families()[f];
         const auto found = books_.find(family);
@@ -174,7 +142,11 @@ void BooksUse::write_reconciliations(const harvest::ChunkAnswers& answers,
             continue;
         }
         try {
-            to_look_at += reconcile_family(answers, f, found->second, who);
+            const auto reconciliation = reconcile_family(answers, f, found->second, who);
+            to_look_at += reconcile::documents_needing_a_look(reconciliation);
+            if (family == "others") {
+                others_in_books = reconcile::bills_in_books(reconciliation);
+            }
             written = true;
         } catch (const std::exception& error) {
             spdlog::error("Could not reconcile {} with the books: {}", family, error.what());
@@ -185,10 +157,45 @@ void BooksUse::write_reconciliations(const harvest::ChunkAnswers& answers,
     if (written) {
         look_counts_[username] = to_look_at;  // a retry's count replaces the earlier one
     }
+    write_review_list(answers, who, others_in_books);
     if (!failed.empty()) {
         set_line(failed_line(failed));
     } else if (written) {
         set_line(line(to_look_at));
+    }
+    std::lock_guard lock(line_mutex_);
+    review_line_ = review_tally_.status_line();
+}
+
+// The others family's active bills still within the rejection window, whether the purchase
+// register holds them when it was reconciled.
+void BooksUse::write_review_list(const harvest::ChunkAnswers& answers, const ReconciledAccount& who,
+                                 const std::optional<std::set<std::string>>& in_books) {
+    const auto& families = answers.families();
+    const auto others = std::find(families.begin(), families.end(), "others");
+    if (others == families.end()) {
+        return;
+    }
+    const auto csv = who.folder / "ewaybill_to_review.csv";
+    try {
+        const auto now = platform::local_time(std::chrono::floor<std::chrono::seconds>(
+            clock_ ? clock_() : std::chrono::system_clock::now()));
+        const auto bills = reconcile::bills_to_review(
+            report_bills(answers, static_cast<std::size_t>(others - families.begin()), ewb_map_,
+                         reconcile::ReportUse::review),
+            now, [&](const reconcile::EwayBill& bill) -> std::optional<bool> {
+                if (!in_books) {
+                    return std::nullopt;
+                }
+                return in_books->contains(bill.ewb_no);
+            });
+        reconcile::write_review_files(csv, who.folder / "ewaybill_to_review.xlsx", bills);
+        review_tally_.set(who.account.username, bills);
+        if (!bills.empty()) {
+            spdlog::info("Bills by others to review saved: {} ({})", csv.string(), bills.size());
+        }
+    } catch (const std::exception& error) {
+        spdlog::warn("Could not list the bills by others to review: {}", error.what());
     }
 }
 

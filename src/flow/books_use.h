@@ -1,14 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "books/column_names.h"
 #include "reconcile/books_reconciliation.h"
+#include "reconcile/review_window.h"
 
 namespace harvest {
 class ChunkAnswers;
@@ -31,16 +36,20 @@ struct ReconciledAccount {
 // for the status line, which any thread reads.
 class BooksUse {
   public:
-    // A relative register path is taken from `output_dir`, beside config.env.
-    BooksUse(std::filesystem::path output_dir, StatusSink& status);
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // A relative register path is taken from `output_dir`, beside config.env; `clock`, when
+    // given, tells which bills by others are still within their rejection window.
+    BooksUse(std::filesystem::path output_dir, StatusSink& status, WallClock clock);
 
     // BOOKS_OUTWARD, BOOKS_INWARD, BOOKS_OTHERS and how to read them; false (with the status)
     // for a bad one.
     bool use_settings();
     // A new account: its status line starts afresh.
     void begin_account();
-    // Each family with a register and every chunk fetched, against that register. A family
-    // with chunks missing is left alone: its bills would show as missing in the books.
+    // Each family with a register and every chunk fetched, against that register; then the
+    // bills by others to review, marked when the others' register holds them. A family with
+    // chunks missing is left alone: its bills would show as missing in the books.
     void write_reconciliations(const harvest::ChunkAnswers& answers, const ReconciledAccount& who);
     // A reconciliation of this run could not be written.
     bool failed() const { return !failures_.empty(); }
@@ -50,21 +59,27 @@ class BooksUse {
     std::string status_line() const;
 
   private:
-    // The reconciliation of one family; answers how many documents need a look.
-    std::size_t reconcile_family(const harvest::ChunkAnswers& answers, std::size_t family,
-                                 const reconcile::BooksOptions& options,
-                                 const ReconciledAccount& who);
+    // The reconciliation of one family, written to its workbook.
+    reconcile::Reconciliation reconcile_family(const harvest::ChunkAnswers& answers,
+                                               std::size_t family,
+                                               const reconcile::BooksOptions& options,
+                                               const ReconciledAccount& who);
+    void write_review_list(const harvest::ChunkAnswers& answers, const ReconciledAccount& who,
+                           const std::optional<std::set<std::string>>& in_books);
     std::string line(std::size_t count) const;
     void set_line(std::string line);
 
     std::filesystem::path output_dir_;
     StatusSink& status_;
+    WallClock clock_;
     std::map<std::string, reconcile::BooksOptions, std::less<>> books_;
     books::ColumnMap ewb_map_;
     std::vector<std::string> failures_;               // "family", or "account family"
     std::map<std::string, std::size_t> look_counts_;  // per account reconciled
+    reconcile::ReviewTally review_tally_;             // the bills by others to review
     mutable std::mutex line_mutex_;
     std::string line_;
+    std::string review_line_;
 };
 
 }  // namespace flow

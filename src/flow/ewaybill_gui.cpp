@@ -35,7 +35,7 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
       start_(browser_, *launcher_, *pauser_, reporter_),
       pages_(browser_, *pauser_, reporter_, diagnosis_),
       record_(output_dir, reporter_, options_.wall_clock),
-      books_(output_dir, reporter_) {
+      books_(output_dir, reporter_, options_.wall_clock) {
     settings::setup_logging();
     program_folder = settings::program_folder_of(argc > 0 && argv[0] != nullptr ? argv[0] : "");
     owned_application_ = flow::start_toolkit(argc, argv);

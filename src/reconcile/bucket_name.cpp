@@ -18,6 +18,8 @@ std::string_view bucket_name(Bucket bucket) {
             return "In books only";
         case Bucket::cancelled_or_rejected:
             return "Cancelled or rejected";
+        case Bucket::notes:
+            return "Credit and debit notes";
     }
     return "";
 }

@@ -47,6 +47,9 @@ std::string normalise_document_number(std::string_view number) {
             while (first + 1 < end && number[first] == '0') {
                 ++first;
             }
+            if (!out.empty() && platform::is_ascii_digit(out.back())) {
+                out += '/';  // the runs were parted by separators alone
+            }
             out.append(number.substr(first, end - first));
             i = end;
             continue;
@@ -71,6 +74,10 @@ bool same_gstin(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+std::string gstin_key(std::string_view gstin) {
+    return platform::ascii_upper(registered_gstin(gstin));
 }
 
 }  // namespace reconcile

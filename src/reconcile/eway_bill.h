@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "reconcile/document.h"
+#include "books/document.h"
 
 namespace reconcile {
+
+// The reconciliation's documents are the books'.
+using Document = books::Document;
 
 // One e-way bill of the report: the invoice it carries, read into a Document, and its own
 // fields.
@@ -15,13 +18,20 @@ struct EwayBill {
     Document document;
     std::string ewb_no;
     std::string status;  // as the report writes it; may be empty
-    // The day the e-way bill was generated, when the report gives it.
-    std::optional<std::chrono::year_month_day> generated;
+    // When the e-way bill was generated, local time, when the report gives it.
+    std::optional<std::chrono::local_seconds> generated;
 
     bool operator==(const EwayBill&) const = default;
 };
 
-// A status holding "cancel" or "reject" in any case: such bills are set apart, not matched.
-bool is_cancelled_or_rejected(std::string_view status);
+enum class BillStatus {
+    active,
+    cancelled_or_rejected,
+    unknown,  // matched like an active bill, and counted
+};
+
+// By the portal's words ("Cancelled", "Rejected by recipient") or its short codes ("CNL",
+// "REJ"), without case or blanks. Empty, "Active", "ACT", "Generated" and "GEN" are active.
+BillStatus bill_status(std::string_view status);
 
 }  // namespace reconcile

@@ -10,6 +10,7 @@ std::size_t documents_needing_a_look(const Reconciliation& reconciliation) {
                 count += (row.flags & ~unsigned{kSplitConsignment}) != 0 ? 1 : 0;
                 break;
             case Bucket::cancelled_or_rejected:
+            case Bucket::notes:
                 break;
             default:
                 ++count;

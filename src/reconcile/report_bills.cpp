@@ -55,10 +55,14 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+bool required(ReportUse use, std::size_t field) {
+    return use == ReportUse::review ? field == kEwb || field == kGenerated : field < kRequired;
+}
+
 class PartColumns {
   public:
-    PartColumns(const std::string& family, const books::ColumnMap& map, const std::string& place,
-                harvest::RowView header)
+    PartColumns(const std::string& family, const books::ColumnMap& map, ReportUse use,
+                const std::string& place, harvest::RowView header)
         : place_(place), headers_(header.begin(), header.end()) {
         const auto table = fields(family);
         for (std::size_t f = 0; f < table.size(); ++f) {
@@ -69,7 +73,7 @@ class PartColumns {
             } else {
                 columns_[f] = books::find_column(headers_, table[f].names);
             }
-            if (!columns_[f] && (f < kRequired || mapped != map.end())) {
+            if (!columns_[f] && (required(use, f) || mapped != map.end())) {
                 std::string expected;
                 if (mapped != map.end()) {
                     expected = quoted(mapped->second) + " (as mapped)";
@@ -111,50 +115,85 @@ class PartColumns {
     std::array<Field, kBillColumnKeys.size()> labels_;
 };
 
+// A bill to reconcile: rows without a document number and date are totals.
+std::optional<EwayBill> reconciliation_bill(const PartColumns& columns, harvest::RowView row,
+                                            std::size_t row_in_part) {
+    const std::string_view number = columns.cell(row, kDoc);
+    const std::string_view date_text = columns.cell(row, kDate);
+    if (number.empty() && date_text.empty()) {
+        return std::nullopt;
+    }
+    if (number.empty()) {
+        columns.refuse(row_in_part, kDoc, number, "");
+    }
+    const auto date = books::parse_document_date(date_text);
+    if (!date) {
+        columns.refuse(row_in_part, kDate, date_text, "a date");
+    }
+    const auto amount = [&](Column column) {
+        const std::string_view text = columns.cell(row, column);
+        const auto paise = books::parse_amount_paise(text);
+        if (!paise) {
+            columns.refuse(row_in_part, column, text, "an amount");
+        }
+        return *paise;
+    };
+    EwayBill bill;
+    bill.document.number = number;
+    bill.document.date = *date;
+    bill.document.gstin = columns.cell(row, kGstin);
+    bill.document.taxable_paise = amount(kTaxable);
+    bill.document.total_paise = amount(kTotal);
+    bill.ewb_no = columns.cell(row, kEwb);
+    bill.status = columns.cell(row, kStatus);
+    // Only informs the flag of a bill before its invoice: an odd cell is no reason to stop.
+    bill.generated = books::parse_document_time(columns.cell(row, kGenerated));
+    return bill;
+}
+
+// A bill to review: what is there of the document is kept, and its time must read.
+std::optional<EwayBill> review_bill(const PartColumns& columns, harvest::RowView row,
+                                    std::size_t row_in_part) {
+    const std::string_view ewb = columns.cell(row, kEwb);
+    if (ewb.empty()) {
+        return std::nullopt;
+    }
+    const std::string_view generated = columns.cell(row, kGenerated);
+    EwayBill bill;
+    bill.ewb_no = ewb;
+    bill.generated = books::parse_document_time(generated);
+    if (!bill.generated) {
+        columns.refuse(row_in_part, kGenerated, generated, "a date and time");
+    }
+    bill.document.number = columns.cell(row, kDoc);
+    bill.document.date = books::parse_document_date(columns.cell(row, kDate))
+                             .value_or(std::chrono::year_month_day{});
+    bill.document.gstin = columns.cell(row, kGstin);
+    bill.document.taxable_paise =
+        books::parse_amount_paise(columns.cell(row, kTaxable)).value_or(0);
+    bill.document.total_paise = books::parse_amount_paise(columns.cell(row, kTotal)).value_or(0);
+    bill.status = columns.cell(row, kStatus);
+    return bill;
+}
+
 }  // namespace
 
-ReportBills::ReportBills(std::string family, books::ColumnMap map)
-    : family_(std::move(family)), map_(std::move(map)) {}
+ReportBills::ReportBills(std::string family, books::ColumnMap map, ReportUse use)
+    : family_(std::move(family)), map_(std::move(map)), use_(use) {}
 
 void ReportBills::add(const std::string& place, harvest::RowView header,
                       const harvest::TableRows& rows) {
-    const PartColumns columns(family_, map_, place, header);
+    const PartColumns columns(family_, map_, use_, place, header);
     std::size_t row_in_part = 0;
     for (const harvest::RowView row : rows) {
         ++row_;
         ++row_in_part;
-        const std::string_view number = columns.cell(row, kDoc);
-        const std::string_view date_text = columns.cell(row, kDate);
-        if (number.empty() && date_text.empty()) {
-            continue;  // a total, not a bill
+        auto bill = use_ == ReportUse::review ? review_bill(columns, row, row_in_part)
+                                              : reconciliation_bill(columns, row, row_in_part);
+        if (bill) {
+            bill->document.source_row = row_;
+            bills_.push_back(std::move(*bill));
         }
-        if (number.empty()) {
-            columns.refuse(row_in_part, kDoc, number, "");
-        }
-        const auto date = books::parse_document_date(date_text);
-        if (!date) {
-            columns.refuse(row_in_part, kDate, date_text, "a date");
-        }
-        const auto amount = [&](Column column) {
-            const std::string_view text = columns.cell(row, column);
-            const auto paise = books::parse_amount_paise(text);
-            if (!paise) {
-                columns.refuse(row_in_part, column, text, "an amount");
-            }
-            return *paise;
-        };
-        EwayBill bill;
-        bill.document.number = number;
-        bill.document.date = *date;
-        bill.document.gstin = columns.cell(row, kGstin);
-        bill.document.taxable_paise = amount(kTaxable);
-        bill.document.total_paise = amount(kTotal);
-        bill.document.source_row = row_;
-        bill.ewb_no = columns.cell(row, kEwb);
-        bill.status = columns.cell(row, kStatus);
-        // Only informs the flag of a bill before its invoice: an odd cell is no reason to stop.
-        bill.generated = books::parse_document_date(columns.cell(row, kGenerated));
-        bills_.push_back(std::move(bill));
     }
 }
 

@@ -62,6 +62,67 @@ void join(std::string& list, std::string_view text) {
     list += text;
 }
 
+void fill_book_side(const Document& book, RowCells& cells) {
+    cells[0] = book.number;
+    cells[1] = date_cell(book.date);
+    cells[2] = book.gstin;
+    cells[3] = rupee_text(book.taxable_paise);
+    cells[4] = rupee_text(book.total_paise);
+}
+
+void fill_bills_side(const Reconciliation& r, const ReconciledRow& row, RowCells& cells) {
+    const auto& first = r.bills[row.bills.front()].document;
+    for (const std::size_t b : row.bills) {
+        const auto& bill = r.bills[b];
+        add_distinct(cells[5], bill.ewb_no, " ");
+        add_distinct(cells[6], bill.document.number, " ");
+        add_distinct(cells[11], bill.status, " / ");
+    }
+    cells[7] = date_cell(first.date);
+    cells[8] = first.gstin;
+    cells[9] = rupee_text(row.bills_taxable_paise);
+    cells[10] = rupee_text(row.bills_total_paise);
+}
+
+// E-way bills less books.
+std::string differences(const Document& book, const ReconciledRow& row) {
+    std::string text;
+    if (row.taxable_differs) {
+        join(text, "Taxable value " + signed_rupees(row.bills_taxable_paise - book.taxable_paise));
+    }
+    if (row.total_differs) {
+        join(text, "Total value " + signed_rupees(row.bills_total_paise - book.total_paise));
+    }
+    if (row.date_differs) {
+        join(text, "Date " + std::string(row.days_apart > 0 ? "+" : "") +
+                       std::to_string(row.days_apart) + " days");
+    }
+    if (row.gstin_differs) {
+        join(text, "GSTIN");
+    }
+    return text;
+}
+
+std::string flags(const ReconciledRow& row, books::DocumentType type) {
+    std::string text;
+    if (type != books::DocumentType::invoice) {
+        join(text, type == books::DocumentType::credit_note ? "Credit note" : "Debit note");
+    }
+    if (row.flags & kSplitConsignment) {
+        join(text, "Split over " + std::to_string(row.bills.size()) + " e-way bills");
+    }
+    if (row.flags & kBillBeforeInvoice) {
+        join(text, "E-way bill dated before the invoice");
+    }
+    if (row.flags & kNumberOnSeveralBills) {
+        join(text, "Document number on several e-way bills");
+    }
+    if (row.flags & kNumberInSeveralFiles) {
+        join(text, "Document number in several books files");
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string rupee_text(std::int64_t paise) {
@@ -90,53 +151,15 @@ void fill_row_cells(const Reconciliation& r, const ReconciledRow& row, RowCells&
         cell.clear();
     }
     if (row.book) {
-        const auto& book = r.books[*row.book];
-        cells[0] = book.number;
-        cells[1] = date_cell(book.date);
-        cells[2] = book.gstin;
-        cells[3] = rupee_text(book.taxable_paise);
-        cells[4] = rupee_text(book.total_paise);
+        fill_book_side(r.books[*row.book], cells);
     }
     if (!row.bills.empty()) {
-        const auto& first = r.bills[row.bills.front()].document;
-        for (std::size_t b : row.bills) {
-            const auto& bill = r.bills[b];
-            add_distinct(cells[5], bill.ewb_no, " ");
-            add_distinct(cells[6], bill.document.number, " ");
-            add_distinct(cells[11], bill.status, " / ");
-        }
-        cells[7] = date_cell(first.date);
-        cells[8] = first.gstin;
-        cells[9] = rupee_text(row.bills_taxable_paise);
-        cells[10] = rupee_text(row.bills_total_paise);
+        fill_bills_side(r, row, cells);
     }
     if (row.book && !row.bills.empty()) {
-        const auto& book = r.books[*row.book];
-        if (row.taxable_differs) {
-            join(cells[12],
-                 "Taxable value " + signed_rupees(row.bills_taxable_paise - book.taxable_paise));
-        }
-        if (row.total_differs) {
-            join(cells[12],
-                 "Total value " + signed_rupees(row.bills_total_paise - book.total_paise));
-        }
-        if (row.date_differs) {
-            join(cells[12], "Date " + std::string(row.days_apart > 0 ? "+" : "") +
-                                std::to_string(row.days_apart) + " days");
-        }
-        if (row.gstin_differs) {
-            join(cells[12], "GSTIN");
-        }
+        cells[12] = differences(r.books[*row.book], row);
     }
-    if (row.flags & kSplitConsignment) {
-        join(cells[13], "Split over " + std::to_string(row.bills.size()) + " e-way bills");
-    }
-    if (row.flags & kBillBeforeInvoice) {
-        join(cells[13], "E-way bill dated before the invoice");
-    }
-    if (row.flags & kNumberOnSeveralBills) {
-        join(cells[13], "Document number on several e-way bills");
-    }
+    cells[13] = flags(row, row.book ? r.books[*row.book].type : books::DocumentType::invoice);
 }
 
 }  // namespace reconcile

@@ -4,14 +4,6 @@ namespace reconcile {
 
 namespace {
 
-int month_key(std::chrono::year_month_day date) {
-    if (!date.ok()) {
-        return -1;
-    }
-    return static_cast<int>(date.year()) * 12 +
-           static_cast<int>(static_cast<unsigned>(date.month())) - 1;
-}
-
 void add(BucketTotals& totals, const Reconciliation& r, const ReconciledRow& row) {
     ++totals.documents;
     if (row.book) {
@@ -24,6 +16,14 @@ void add(BucketTotals& totals, const Reconciliation& r, const ReconciledRow& row
 
 }  // namespace
 
+int month_key(std::chrono::year_month_day date) {
+    if (!date.ok()) {
+        return -1;
+    }
+    return static_cast<int>(date.year()) * 12 +
+           static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+}
+
 SummaryTotals summary_totals(const Reconciliation& r) {
     SummaryTotals totals;
     for (const auto& row : r.rows) {
@@ -35,6 +35,7 @@ SummaryTotals summary_totals(const Reconciliation& r) {
         totals.split_consignments += (row.flags & kSplitConsignment) ? 1 : 0;
         totals.bills_before_invoice += (row.flags & kBillBeforeInvoice) ? 1 : 0;
         totals.numbers_on_several_bills += (row.flags & kNumberOnSeveralBills) ? 1 : 0;
+        totals.numbers_in_several_files += (row.flags & kNumberInSeveralFiles) ? 1 : 0;
     }
     return totals;
 }

@@ -25,12 +25,16 @@ struct SummaryTotals {
     // row without a book; -1 for a row without a calendar date.
     std::map<int, BucketTotalsRow> months;
     // Rows carrying each flag: split consignments, bills dated before the invoice, numbers on
-    // several bills.
+    // several bills, numbers in several books files.
     std::size_t split_consignments = 0;
     std::size_t bills_before_invoice = 0;
     std::size_t numbers_on_several_bills = 0;
+    std::size_t numbers_in_several_files = 0;
 };
 
 SummaryTotals summary_totals(const Reconciliation& reconciliation);
+
+// year * 12 + month - 1 of a calendar date; -1 for none.
+int month_key(std::chrono::year_month_day date);
 
 }  // namespace reconcile

@@ -60,17 +60,17 @@ bool Tolerance::allows(std::int64_t books, std::int64_t ewb) const {
     const std::uint64_t apart =
         books >= ewb ? static_cast<std::uint64_t>(books) - static_cast<std::uint64_t>(ewb)
                      : static_cast<std::uint64_t>(ewb) - static_cast<std::uint64_t>(books);
-    const auto amount_allowed = static_cast<std::uint64_t>(amount);
     if (kind == Kind::paise) {
-        return apart <= amount_allowed;
+        return apart <= static_cast<std::uint64_t>(paise);
     }
+    const auto share = static_cast<std::uint64_t>(millionths);
     // apart <= base * share / 10^6, the product taken in two parts so that it cannot overflow
     // (share is at most 10^6).
     constexpr std::uint64_t kMillion = 1'000'000;
     const std::uint64_t base =
         books < 0 ? 0 - static_cast<std::uint64_t>(books) : static_cast<std::uint64_t>(books);
-    const std::uint64_t whole = (base / kMillion) * amount_allowed;
-    const std::uint64_t part = (base % kMillion) * amount_allowed;
+    const std::uint64_t whole = (base / kMillion) * share;
+    const std::uint64_t part = (base % kMillion) * share;
     return apart < whole || apart - whole <= part / kMillion;
 }
 
@@ -80,12 +80,12 @@ Tolerance parse_tolerance(std::string_view text) {
         text.remove_suffix(1);
         const auto share = read_scaled(text, 4);
         if (share >= 0 && share <= 1'000'000) {
-            return {Tolerance::Kind::per_million, share};  // 10^-4 percent is a millionth
+            return Tolerance::share(share);  // 10^-4 percent is a millionth
         }
     } else {
         const auto paise = read_scaled(text, 2);
         if (paise >= 0) {
-            return {Tolerance::Kind::paise, paise};
+            return Tolerance::rupees(paise);
         }
     }
     throw std::invalid_argument("tolerance \"" + shown +
@@ -94,9 +94,9 @@ Tolerance parse_tolerance(std::string_view text) {
 
 std::string tolerance_text(const Tolerance& tolerance) {
     if (tolerance.kind == Tolerance::Kind::paise) {
-        return "\u20B9" + with_decimals(tolerance.amount, 2, false);
+        return "\u20B9" + with_decimals(tolerance.paise, 2, false);
     }
-    return with_decimals(tolerance.amount, 4, true) + "%";
+    return with_decimals(tolerance.millionths, 4, true) + "%";
 }
 
 }  // namespace reconcile

@@ -11,7 +11,11 @@ namespace reconcile {
 struct Tolerance {
     enum class Kind { paise, per_million };
     Kind kind = Kind::paise;
-    std::int64_t amount = 100;  // ₹1.00
+    std::int64_t paise = 100;     // ₹1.00; with Kind::paise
+    std::int64_t millionths = 0;  // with Kind::per_million
+
+    static Tolerance rupees(std::int64_t paise) { return {Kind::paise, paise, 0}; }
+    static Tolerance share(std::int64_t millionths) { return {Kind::per_million, 0, millionths}; }
 
     // Whether `ewb` is within the tolerance of `books`. A share of a zero value allows no
     // difference.

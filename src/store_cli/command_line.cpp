@@ -7,6 +7,11 @@ std::optional<std::string> Arguments::option(std::string_view name) const {
     return found == options.end() ? std::nullopt : std::optional(found->second);
 }
 
+std::vector<std::string> Arguments::values(std::string_view name) const {
+    const auto found = every.find(name);
+    return found == every.end() ? std::vector<std::string>{} : found->second;
+}
+
 Arguments parse_arguments(const Command& command, const std::vector<std::string>& args,
                           std::size_t first) {
     Arguments parsed;
@@ -32,6 +37,7 @@ Arguments parse_arguments(const Command& command, const std::vector<std::string>
                 } else {
                     throw UsageError(name + " needs a value");
                 }
+                parsed.every[name].push_back(parsed.options[name]);
             } else {
                 throw UsageError("unknown option for " + std::string(command.name) + ": " + arg);
             }

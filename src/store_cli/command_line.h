@@ -29,10 +29,13 @@ class UsageError : public std::runtime_error {
 
 struct Arguments {
     std::vector<std::string> positional;
-    std::map<std::string, std::string, std::less<>> options;
+    std::map<std::string, std::string, std::less<>> options;             // the last value of each
+    std::map<std::string, std::vector<std::string>, std::less<>> every;  // each value in turn
     bool help = false;
 
     std::optional<std::string> option(std::string_view name) const;
+    // Every value of an option that may be given several times.
+    std::vector<std::string> values(std::string_view name) const;
 };
 
 // `args` without the program's name, from `first` on. Options come as "--name value" or

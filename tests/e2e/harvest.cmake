@@ -84,6 +84,12 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --module outward --from 01/04/2024 --to 10/04/2024
         --scenario [[{"rows_min": 2, "rows_max": 3}]] --books-outward)
 
+    # The same books as a GSTR-1 return downloaded from the GST portal, with a credit note,
+    # which the reconciliation lists apart.
+    harvest_e2e(reconciles_with_a_gstr1_return
+        --module outward --from 01/04/2024 --to 10/04/2024
+        --scenario [[{"rows_min": 2, "rows_max": 3}]] --books-outward-gstr1)
+
     # The driver dies while the program waits for an export that never comes, so saving the
     # failed attempt's page is the first to find it gone (a WARNING, nothing saved), and the
     # next attempt's start check shuts the program down.

@@ -1,115 +1,10 @@
-#include <gtest/gtest.h>
-#include <xlsxwriter.h>
-#include <zip.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <variant>
-#include <vector>
-
-#include "books/register_error.h"
-#include "books/register_reader.h"
+#include "books_register_fixture.h"
 
 namespace books {
 namespace {
 
 using namespace std::chrono;
-using reconcile::Document;
-
-struct Blank {};
-struct DateSerial {
-    double serial;
-};
-using Cell = std::variant<Blank, std::string, double, bool, DateSerial>;
-using Sheet = std::vector<std::vector<Cell>>;
-
-Document doc(std::string number, year_month_day date, std::string gstin, std::int64_t taxable,
-             std::int64_t total, std::size_t row) {
-    return Document{std::move(number), date, std::move(gstin), taxable, total, row};
-}
-
-class BooksRegister : public testing::Test {
-  protected:
-    void SetUp() override {
-        const auto* unit = testing::UnitTest::GetInstance();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("books_" + std::to_string(unit->random_seed()) + "_" +
-                unit->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::filesystem::path text_file(const std::string& name, const std::string& bytes) {
-        const auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    // Each sheet by name; `inline_strings` writes strings in the cells instead of a shared
-    // table, as libxlsxwriter's constant-memory mode does.
-    std::filesystem::path workbook(const std::string& name,
-                                   const std::vector<std::pair<std::string, Sheet>>& sheets,
-                                   bool inline_strings = false) {
-        const auto path = dir_ / name;
-        lxw_workbook_options options{};
-        options.constant_memory = inline_strings ? LXW_TRUE : LXW_FALSE;
-        lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
-        lxw_format* date_format = workbook_add_format(book);
-        format_set_num_format(date_format, "dd/mm/yyyy");
-        for (const auto& [sheet_name, rows] : sheets) {
-            lxw_worksheet* sheet = workbook_add_worksheet(book, sheet_name.c_str());
-            for (std::size_t r = 0; r < rows.size(); ++r) {
-                for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                    const auto row = static_cast<lxw_row_t>(r);
-                    const auto col = static_cast<lxw_col_t>(c);
-                    const Cell& cell = rows[r][c];
-                    if (const auto* s = std::get_if<std::string>(&cell)) {
-                        worksheet_write_string(sheet, row, col, s->c_str(), nullptr);
-                    } else if (const auto* n = std::get_if<double>(&cell)) {
-                        worksheet_write_number(sheet, row, col, *n, nullptr);
-                    } else if (const auto* b = std::get_if<bool>(&cell)) {
-                        worksheet_write_boolean(sheet, row, col, *b ? 1 : 0, nullptr);
-                    } else if (const auto* d = std::get_if<DateSerial>(&cell)) {
-                        worksheet_write_number(sheet, row, col, d->serial, date_format);
-                    }
-                }
-            }
-        }
-        EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
-        return path;
-    }
-
-    // A zip of the given members, for workbooks that libxlsxwriter will not write.
-    std::filesystem::path zip_file(
-        const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) {
-        const auto path = dir_ / name;
-        int error = 0;
-        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        EXPECT_NE(archive, nullptr);
-        for (const auto& [member, text] : members) {
-            zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
-            EXPECT_GE(zip_file_add(archive, member.c_str(), source, ZIP_FL_OVERWRITE), 0);
-        }
-        EXPECT_EQ(zip_close(archive), 0);
-        return path;
-    }
-
-    // The message of the RegisterError that reading throws, or "" when it reads.
-    static std::string failure(const std::filesystem::path& path,
-                               const RegisterOptions& options = {}) {
-        try {
-            read_register(path, options);
-        } catch (const RegisterError& e) {
-            return e.what();
-        }
-        return "";
-    }
-
-    std::filesystem::path dir_;
-};
+using namespace books::test;
 
 const Sheet kSales = {
     {std::string("Sales Register"), Blank{}, Blank{}},
@@ -143,8 +38,9 @@ TEST_F(BooksRegister, ReadsInlineStrings) {
 TEST_F(BooksRegister, ReadsASheetByName) {
     const Sheet other = {{std::string("nothing here")}};
     const auto path = workbook("sales.xlsx", {{"Notes", other}, {"Apr 2024", kSales}});
-    EXPECT_EQ(read_register(path, {.sheet = "Apr 2024", .map = {}}), kSalesDocuments);
-    const std::string missing = failure(path, {.sheet = "May", .map = {}});
+    EXPECT_EQ(read_register(path, {.sheet = "Apr 2024", .map = {}, .side = Side::sales}),
+              kSalesDocuments);
+    const std::string missing = failure(path, {.sheet = "May", .map = {}, .side = Side::sales});
     EXPECT_NE(missing.find("no sheet named \"May\"; the workbook's sheets are \"Notes\", "
                            "\"Apr 2024\""),
               std::string::npos)
@@ -241,7 +137,8 @@ TEST_F(BooksRegister, ReadsCsvAsAccountingSoftwareExportsIt) {
 }
 
 TEST_F(BooksRegister, TellsFilesByContentNotName) {
-    const std::string csv = "Invoice No,Date,GSTIN,Taxable Value,Invoice Value\nA-1,45387,,1,2\n";
+    const std::string csv =
+        "Invoice No,Date,GSTIN,Taxable Value,Invoice Value\nA-1,2024-04-05,,1,2\n";
     EXPECT_EQ(read_register(text_file("books.xlsx", csv)),
               (std::vector<Document>{doc("A-1", 2024y / April / 5, "", 100, 200, 2)}));
     const auto xlsx = workbook("w.xlsx", {{"S", kSales}});
@@ -290,9 +187,12 @@ TEST_F(BooksRegister, ExplainsWhatIsWrongWithABadRegister) {
          "books.csv, line 1: no counterparty GSTIN column; expected one of \"GSTIN/UIN\""},
         {"bad amount", header + "A-1,05/04/2024,,12a,2\n",
          "books.csv, line 2, column \"Taxable Value\": \"12a\" is not an amount"},
-        {"bad date", header + "A-1,2024-04-05,,1,2\n",
-         "books.csv, line 2, column \"Date\": \"2024-04-05\" is not a date; expected "
-         "DD/MM/YYYY, DD-MM-YYYY, DD-Mon-YYYY or an Excel date"},
+        {"bad date", header + "A-1,2024-04-31,,1,2\n",
+         "books.csv, line 2, column \"Date\": \"2024-04-31\" is not a date; expected "
+         "DD/MM/YYYY, DD-MM-YYYY, DD-Mon-YYYY or YYYY-MM-DD"},
+        {"a plain number for a date", header + "A-1,45387,,1,2\n",
+         "books.csv, line 2, column \"Date\": \"45387\" is a plain number, not a date; "
+         "expected DD/MM/YYYY"},
         {"no number", header + ",05/04/2024,,1,2\n",
          "books.csv, line 2, column \"Invoice No\": an empty cell; expected the document number"},
         {"open quote", header + "\"A-1,05/04/2024,,1,2\n\n",
@@ -308,6 +208,121 @@ TEST_F(BooksRegister, ExplainsWhatIsWrongWithABadRegister) {
         const std::string message = failure(text_file("books.csv", c.bytes));
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
+}
+
+// A row with more cells than its header has had a cell split: nothing of it can be trusted.
+TEST_F(BooksRegister, RefusesACsvRowWiderThanItsHeader) {
+    const std::string header = "Voucher No.,Date,GSTIN/UIN,Taxable Value,Invoice Value\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;  // empty: it reads
+    } cases[] = {
+        {"grouping commas not quoted",
+         header + "INV/001,01-04-2024,27AAACH7409R1ZZ,10,000.00,11,800.00\n",
+         "books.csv, line 2: 7 cells where the header (line 1) has 5; most likely an amount with "
+         "a grouping comma that is not in quotes, such as 10,000.00"},
+        {"a totals line too", header + "INV/001,01-04-2024,,1,2\n,,Total,10,000.00,2\n",
+         "books.csv, line 3: 6 cells where the header (line 1) has 5"},
+        {"below title lines and a blank header cell",
+         "Sales,,,,\n\nVoucher No.,Date,GSTIN/UIN,,Taxable Value,Invoice Value\n"
+         "A-1,01/04/2024,,x,1,2,3\n",
+         "books.csv, line 4: 7 cells where the header (line 3) has 6"},
+        {"empty cells at the end are no cells", header + "INV/001,01-04-2024,,1,2,,,\n", ""},
+        {"grouping commas in quotes", header + "INV/001,01-04-2024,,\"10,000.00\",\"11,800.00\"\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = failure(text_file("books.csv", c.bytes));
+        if (c.message.empty()) {
+            EXPECT_EQ(message, "");
+        } else {
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        }
+    }
+}
+
+// A purchase register books the supplier's invoice under the taxpayer's own voucher: the
+// e-way bill carries the supplier's number and date.
+TEST_F(BooksRegister, PurchaseRegisterTakesTheSuppliersDocument) {
+    const struct {
+        const char* name;
+        std::string header;
+        Side side;
+        const char* number;
+        year_month_day date;
+    } cases[] = {
+        {"supplier invoice columns", "Voucher No.,Date,Supplier Invoice No.,Supplier Invoice Date",
+         Side::purchase, "S-77", 2024y / April / 2},
+        {"bill number and date", "Voucher No.,Date,Bill No,Bill Date", Side::purchase, "S-77",
+         2024y / April / 2},
+        {"reference number with the voucher's date", "Voucher No.,Date,Ref No.,x", Side::purchase,
+         "S-77", 2024y / April / 5},
+        {"no supplier columns", "Voucher No.,Date,Narration,Note", Side::purchase, "PV/9",
+         2024y / April / 5},
+        {"a sales register keeps the voucher", "Voucher No.,Date,Supplier Invoice No.,Bill Date",
+         Side::sales, "PV/9", 2024y / April / 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = text_file("purchases.csv", c.header +
+                                                         ",GSTIN/UIN,Taxable Value,Invoice Value\n"
+                                                         "PV/9,05/04/2024,S-77,02/04/2024,,1,2\n");
+        RegisterOptions options;
+        options.side = c.side;
+        EXPECT_EQ(read_register(path, options),
+                  (std::vector<Document>{doc(c.number, c.date, "", 100, 200, 2)}));
+    }
+}
+
+TEST_F(BooksRegister, ReadsDateCellsInTheWorkbooksOwnDateSystem) {
+    const std::string rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Bill No</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>Date</t></is></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>GSTIN</t></is></c>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>Taxable Value</t></is></c>"
+        "<c r=\"E1\" t=\"inlineStr\"><is><t>Total Value</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>B-1</t></is></c><c "
+        "r=\"B2\"><v>43925</v></c>"
+        "<c r=\"D2\"><v>10</v></c><c r=\"E2\"><v>11.8</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>B-2</t></is></c>"
+        "<c r=\"B3\" t=\"inlineStr\"><is><t>2024-04-06</t></is></c>"
+        "<c r=\"D3\"><v>1</v></c><c r=\"E3\"><v>1</v></c></row>";
+    const auto dates = [](const std::vector<Document>& documents) {
+        std::vector<year_month_day> days;
+        for (const auto& d : documents) {
+            days.push_back(d.date);
+        }
+        return days;
+    };
+    EXPECT_EQ(
+        dates(read_register(parts_workbook("mac.xlsx", rows, "<workbookPr date1904=\"1\"/>"))),
+        (std::vector<year_month_day>{2024y / April / 5, 2024y / April / 6}));
+    EXPECT_EQ(
+        dates(read_register(parts_workbook("true.xlsx", rows, "<workbookPr date1904=\"true\"/>"))),
+        (std::vector<year_month_day>{2024y / April / 5, 2024y / April / 6}));
+    EXPECT_EQ(dates(read_register(parts_workbook("pc.xlsx", rows, "<workbookPr date1904=\"0\"/>"))),
+              (std::vector<year_month_day>{2020y / April / 4, 2024y / April / 6}));
+}
+
+TEST_F(BooksRegister, ReadsSeveralFilesAsOneWithEachDocumentsFile) {
+    const std::string header = "Invoice No,Date,GSTIN,Taxable Value,Invoice Value\n";
+    const auto april = text_file("april.csv", header + "A-1,05/04/2024,,1,2\n");
+    const auto may = text_file("may.csv", header + "A-2,05/05/2024,,3,4\nA-3,06/05/2024,,5,6\n");
+    EXPECT_EQ(read_registers({april, may}),
+              (std::vector<Document>{doc("A-1", 2024y / April / 5, "", 100, 200, 2, 0),
+                                     doc("A-2", 2024y / May / 5, "", 300, 400, 2, 1),
+                                     doc("A-3", 2024y / May / 6, "", 500, 600, 3, 1)}));
+    const std::string message = [&] {
+        try {
+            read_registers({april, dir_ / "june.csv"});
+        } catch (const RegisterError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    }();
+    EXPECT_NE(message.find("june.csv: the file cannot be opened"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -89,8 +89,6 @@ TEST(DocumentDate, ReadsTheFormsRegistersAndReportsUse) {
         {"05/04/2024 10:15:00 AM", 2024y / April / 5},
         {"05/04/2024 1:15:00 pm", 2024y / April / 5},
         {"05/04/2024 13:15", 2024y / April / 5},
-        {"45387", 2024y / April / 5},
-        {"45387.75", 2024y / April / 5},
         {"29/02/2024", 2024y / February / 29},
         {"29/02/2023", std::nullopt},
         {"31/04/2024", std::nullopt},
@@ -103,9 +101,16 @@ TEST(DocumentDate, ReadsTheFormsRegistersAndReportsUse) {
         {"05/04/2024 noon", std::nullopt},
         {"05/04/2024 10:15:00 XM", std::nullopt},
         {"05/04/2024x", std::nullopt},
-        {"2024-04-05", std::nullopt},
+        {"2024-04-05", 2024y / April / 5},
+        {" 2024-04-05T10:15:00 ", 2024y / April / 5},
+        {"2024-04-05 10:15", 2024y / April / 5},
+        {"2024-4-5", std::nullopt},
+        {"2024-04-31", std::nullopt},
+        {"2024/04/05", std::nullopt},
+        {"05-04-2024T10:15", std::nullopt},  // the T goes with the year first
+        {"45387", std::nullopt},             // a serial is a workbook's, not a text's
+        {"45387.75", std::nullopt},
         {"0", std::nullopt},
-        {"45387.x", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -114,23 +119,64 @@ TEST(DocumentDate, ReadsTheFormsRegistersAndReportsUse) {
     }
 }
 
-TEST(DocumentDate, CountsExcelSerialsWithItsLeapDayOf1900) {
-    const DateCase cases[] = {
-        {"1", 1900y / January / 1},
-        {"59", 1900y / February / 28},
-        {"60", std::nullopt},  // 29 February 1900, which never was
-        {"61", 1900y / March / 1},
-        {"43831", 2020y / January / 1},
-        {"2958465", 9999y / December / 31},
-        {"2958466", std::nullopt},
+TEST(DocumentDate, KeepsTheTimeOfDay) {
+    using namespace std::chrono;
+    const local_days april_5{2024y / April / 5};
+    const struct {
+        const char* text;
+        std::optional<local_seconds> time;
+    } cases[] = {
+        {"05/04/2024", april_5},
+        {"05/04/2024 10:15:30 AM", april_5 + 10h + 15min + 30s},
+        {"05/04/2024 10:15 pm", april_5 + 22h + 15min},
+        {"05/04/2024 12:05:00 AM", april_5 + 5min},
+        {"05/04/2024 12:05:00 PM", april_5 + 12h + 5min},
+        {"05/04/2024 23:59", april_5 + 23h + 59min},
+        {"2024-04-05T07:08:09", april_5 + 7h + 8min + 9s},
+        {"05-Apr-2024 1:02 AM", april_5 + 1h + 2min},
+        {"05/04/2024 13:15 PM", std::nullopt},
+        {"05/04/2024 0:15 AM", std::nullopt},
+        {"05/04/2024 24:00", std::nullopt},
+        {"05/04/2024 10:60", std::nullopt},
+        {"05/04/2024 10:15:61", std::nullopt},
+        {"05/04/2024 10:5", std::nullopt},
+        {"05/04/202410:15", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(from_excel_serial(std::stoll(c.text)), c.date);
-        EXPECT_EQ(parse_document_date(c.text), c.date);
+        EXPECT_EQ(parse_document_time(c.text), c.time);
     }
-    EXPECT_EQ(from_excel_serial(0), std::nullopt);
-    EXPECT_EQ(from_excel_serial(-1), std::nullopt);
+}
+
+struct SerialCase {
+    const char* text;
+    std::optional<year_month_day> from_1900;
+    std::optional<year_month_day> from_1904;
+};
+
+TEST(DocumentDate, CountsExcelSerialsInEitherDateSystem) {
+    const SerialCase cases[] = {
+        {"0", std::nullopt, 1904y / January / 1},
+        {"1", 1900y / January / 1, 1904y / January / 2},
+        {"59", 1900y / February / 28, 1904y / February / 29},
+        {"60", std::nullopt, 1904y / March / 1},  // 29 February 1900, which never was
+        {"61", 1900y / March / 1, 1904y / March / 2},
+        {"43831", 2020y / January / 1, 2024y / January / 2},
+        {"45387", 2024y / April / 5, 2028y / April / 6},
+        {"45387.75", 2024y / April / 5, 2028y / April / 6},
+        {"43925", 2020y / April / 4, 2024y / April / 5},  // 45387 of 1900 is this day
+        {"2958465", 9999y / December / 31, std::nullopt},
+        {"2957003", 9995y / December / 30, 9999y / December / 31},
+        {"2958466", std::nullopt, std::nullopt},
+        {"-1", std::nullopt, std::nullopt},
+        {"45387.x", std::nullopt, std::nullopt},
+        {"05/04/2024", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_excel_serial(c.text, DateSystem::from_1900), c.from_1900);
+        EXPECT_EQ(parse_excel_serial(c.text, DateSystem::from_1904), c.from_1904);
+    }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(BooksPart, EachFamilyWithARegisterAndEveryChunkIsReconciled) {
         if (c.register_written) {
             write_register("u1");
         }
-        flow::BooksUse books(folder_, sink_);
+        flow::BooksUse books(folder_, sink_, {});
         ASSERT_TRUE(books.use_settings());
         books.write_reconciliations(c.answers, who(u1_, false));
         EXPECT_EQ(books.status_line(), c.line);
@@ -100,7 +100,7 @@ TEST_F(BooksPart, EachFamilyWithARegisterAndEveryChunkIsReconciled) {
 }
 
 TEST_F(BooksPart, RetryAnswersTheAccountsEarlierFailureAnew) {
-    flow::BooksUse books(folder_, sink_);
+    flow::BooksUse books(folder_, sink_, {});
     ASSERT_TRUE(books.use_settings());
     const auto harvest = answers("outward", report(), TableResult::no_record());
     books.write_reconciliations(harvest, who(u1_, false));
@@ -112,7 +112,7 @@ TEST_F(BooksPart, RetryAnswersTheAccountsEarlierFailureAnew) {
 }
 
 TEST_F(BooksPart, WithSeveralAccountsAFailureStaysTheAccountsOwn) {
-    flow::BooksUse books(folder_, sink_);
+    flow::BooksUse books(folder_, sink_, {});
     ASSERT_TRUE(books.use_settings());
     const auto harvest = answers("outward", report(), TableResult::no_record());
     books.write_reconciliations(harvest, who(u1_, true));  // u1's register is missing
@@ -128,7 +128,7 @@ TEST_F(BooksPart, WithSeveralAccountsAFailureStaysTheAccountsOwn) {
 
 TEST_F(BooksPart, BadSettingStopsWithItsStatus) {
     setenv("BOOKS_TOLERANCE", "lots", 1);
-    flow::BooksUse books(folder_, sink_);
+    flow::BooksUse books(folder_, sink_, {});
     EXPECT_FALSE(books.use_settings());
     ASSERT_EQ(sink_.statuses.size(), 1u);
     EXPECT_TRUE(

@@ -163,6 +163,9 @@ TEST_F(ReconcileCommand, BadArgumentsAreRefusedWithTheUsage) {
         {"bad tolerance", with("--tolerance", "one rupee"), "one rupee"},
         {"bad map key", with("--map", "invoice=No."), "invoice"},
         {"bad bill map key", with("--ewb-map", "vehicle=Vehicle No"), "vehicle"},
+        {"bad margin", with("--margin-days", "many"), "--margin-days: \"many\" is not a whole"},
+        {"bad window", with("--date-window-days", "61"), "--date-window-days: \"61\""},
+        {"empty register name", with("--books", ""), "--books names no file"},
         {"not a workbook name", args(books, (dir_ / "out.csv").string()), "ends in .xlsx"},
         {"no output",
          [&] {
@@ -198,6 +201,101 @@ TEST_F(ReconcileCommand, TheAccountIsNeededOnlyWhenTheRecordHoldsSeveral) {
     EXPECT_EQ(missing.status, store_cli::kExitNotInRecord) << missing.err;
     named[1] = "GSTUSER01";
     EXPECT_EQ(run(named).status, 0);
+}
+
+// The user's files are never written over: OUT and the CSV file beside it are neither a books
+// file nor the record, by name or once resolved.
+TEST_F(ReconcileCommand, RefusesToWriteOverTheUsersFiles) {
+    record_bills();
+    const auto books = write_register("02/04/2024,INV-1,27AAA,1,1\n");
+    const std::string kept = read(books);
+    std::filesystem::create_directories(dir_ / "sub");
+    std::filesystem::create_symlink(books, dir_ / "link.csv");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"the CSV file beside OUT is the register", args(books, (dir_ / "sales.xlsx").string()),
+         (dir_ / "sales.csv").string() + " (the CSV file written beside OUT) and " +
+             books.string() + " (a books file given with --books) are the same file"},
+        {"OUT is the register", args(books, books.string()), "ends in .xlsx"},
+        {"through a folder and back", args(books, (dir_ / "sub" / ".." / "sales.xlsx").string()),
+         "are the same file"},
+        {"through a link", args(dir_ / "link.csv", (dir_ / "sales.xlsx").string()),
+         "are the same file"},
+        {"the record",
+         [&] {
+             auto a = args(books, (dir_ / "record.xlsx").string());
+             a[9] = (dir_ / "record.csv").string();
+             std::filesystem::copy_file(path_, dir_ / "record.csv");
+             return a;
+         }(),
+         "(the record) are the same file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run result = run(c.args);
+        EXPECT_EQ(result.status, store_cli::kExitUsage) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(read(books), kept);
+    }
+    const auto workbook = dir_ / "books.xlsx";
+    std::filesystem::copy_file(books, workbook);
+    const Run over_workbook = run(args(workbook, workbook.string()));
+    EXPECT_EQ(over_workbook.status, store_cli::kExitUsage) << over_workbook.err;
+    EXPECT_NE(over_workbook.err.find("(OUT) and " + workbook.string()), std::string::npos)
+        << over_workbook.err;
+    EXPECT_EQ(read(workbook), kept);
+}
+
+TEST_F(ReconcileCommand, ReadsSeveralBooksFilesAsOneAndLeavesOutWhatIsBeyondTheRange) {
+    record_bills();
+    const auto first = write_register(
+        "02/04/2024,INV-1,27AAA,\"1,000.00\",\"1,180.00\"\n"
+        "31/03/2024,INV-8,27DDD,100,118\n");  // in the margin: in books only
+    const auto second = dir_ / "sales_later.csv";
+    std::ofstream(second) << kRegisterHead
+                          << "07/04/2024,INV-3,27CCC,2000,2360\n"
+                             "20/05/2024,INV-9,27DDD,100,118\n"   // beyond the range and margin
+                             "05/04/2024,INV-8,27DDD,100,118\n";  // again, in another file
+    auto arguments = args(first);
+    arguments.insert(arguments.begin() + 4, {"--books", second.string()});
+    const Run result = run(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> expected = {
+        "\xEF\xBB\xBFsep=,", "Bucket,Document No.", "Matched,INV-1",         "In books only,INV-8",
+        "Matched,INV-3",     "In books only,INV-8", "Cancelled or rejected,"};
+    EXPECT_EQ(buckets_and_numbers(), expected);
+    const std::string csv = read(dir_ / "out.csv");
+    EXPECT_EQ(csv.find("INV-9"), std::string::npos);
+    EXPECT_NE(csv.find("Document number in several books files"), std::string::npos) << csv;
+}
+
+TEST_F(ReconcileCommand, TakesAGstr1AsTheBooks) {
+    record_bills();
+    const auto gstr1 = dir_ / "gstr1_april.json";
+    std::ofstream(gstr1) << R"({"gstin":"27SELF","fp":"042024","b2b":[
+        {"ctin":"27AAA","inv":[{"inum":"INV-1","idt":"02-04-2024","val":1180,
+                                "itms":[{"itm_det":{"txval":1000}}]}]},
+        {"ctin":"27CCC","inv":[{"inum":"INV/3","idt":"07-04-2024","val":2860,
+                                "itms":[{"itm_det":{"txval":2000}}]}]}]})";
+    const Run result = run(args(gstr1));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(buckets_and_numbers(),
+              (std::vector<std::string>{"\xEF\xBB\xBFsep=,", "Bucket,Document No.", "Matched,INV-1",
+                                        "Value differs,INV/3", "Cancelled or rejected,"}));
+}
+
+TEST_F(ReconcileCommand, ARowWiderThanItsHeaderIsNamed) {
+    record_bills();
+    const auto books = write_register("02/04/2024,INV-1,27AAA,1,000.00,1,180.00\n");
+    const Run result = run(args(books));
+    EXPECT_EQ(result.status, store_cli::kExitFailed);
+    EXPECT_NE(result.err.find(books.string() + ", line 4: 7 cells where the header (line 3) has 5"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.xlsx"));
 }
 
 }  // namespace

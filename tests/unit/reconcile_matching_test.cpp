@@ -5,67 +5,14 @@
 #include <vector>
 
 #include "reconcile/reconciliation.h"
-#include "reconcile_test_documents.h"
+#include "reconcile_cases.h"
 
 namespace reconcile {
 namespace {
 
 using namespace reconcile::test;
 
-// What a row is expected to be: its bucket, its two sides and its flags.
-struct Expected {
-    Bucket bucket;
-    std::optional<std::size_t> book;
-    std::vector<std::size_t> bills;
-    unsigned flags = 0;
-};
-
-struct Case {
-    const char* name;
-    std::vector<Document> books;
-    std::vector<EwayBill> bills;
-    std::vector<Expected> rows;
-    Settings settings = {};
-};
-
-std::string describe(const ReconciledRow& row) {
-    std::string text = std::string(bucket_name(row.bucket)) +
-                       " book=" + (row.book ? std::to_string(*row.book) : "-") + " bills=";
-    for (auto b : row.bills) {
-        text += std::to_string(b) + " ";
-    }
-    return text + "flags=" + std::to_string(row.flags);
-}
-
-void check(const Case& c) {
-    SCOPED_TRACE(c.name);
-    const auto result = reconcile(c.books, c.bills, c.settings);
-    ASSERT_EQ(result.rows.size(), c.rows.size());
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
-        const auto& got = result.rows[i];
-        const auto& want = c.rows[i];
-        SCOPED_TRACE("row " + std::to_string(i) + ": " + describe(got));
-        EXPECT_EQ(got.bucket, want.bucket);
-        EXPECT_EQ(got.book, want.book);
-        EXPECT_EQ(got.bills, want.bills);
-        EXPECT_EQ(got.flags, want.flags);
-    }
-}
-
 const Document kBook = doc("INV/001", april(10), kBuyer, 100000, 118000);
-
-Document with(Document d, std::string number, std::chrono::year_month_day date, std::string gstin) {
-    d.number = std::move(number);
-    d.date = date;
-    d.gstin = std::move(gstin);
-    return d;
-}
-
-Document valued(Document d, std::int64_t taxable, std::int64_t total) {
-    d.taxable_paise = taxable;
-    d.total_paise = total;
-    return d;
-}
 
 TEST(Reconcile, PutsEachDocumentInItsBucket) {
     const std::string lower_buyer = "27aaacb1234c1z5";
@@ -82,10 +29,14 @@ TEST(Reconcile, PutsEachDocumentInItsBucket) {
          {kBook},
          {bill("1001", valued(kBook, 100000, 117899))},
          {{Bucket::value_differs, 0, {0}}}},
-        {"number and GSTIN match whatever the dates",
+        {"number and GSTIN, ten days apart",
          {kBook},
-         {bill("1001", with(kBook, "INV/001", april(30), kBuyer))},
+         {bill("1001", with(kBook, "INV/001", april(20), kBuyer))},
          {{Bucket::date_differs, 0, {0}}}},
+        {"number and GSTIN, beyond the date window, is no match",
+         {kBook},
+         {bill("1001", with(kBook, "INV/001", april(21), kBuyer))},
+         {{Bucket::books_only, 0, {}}, {Bucket::ewaybills_only, std::nullopt, {0}}}},
         {"number alone, three days later",
          {kBook},
          {bill("1001", with(kBook, "INV/001", april(13), kOther))},
@@ -216,8 +167,14 @@ TEST(Reconcile, FlagsAnEwayBillDatedBeforeItsInvoice) {
            {{Bucket::ewaybills_only, std::nullopt, {0}, kBillBeforeInvoice}}});
 }
 
+Settings tolerating(std::string_view text) {
+    Settings settings;
+    settings.tolerance = parse_tolerance(text);
+    return settings;
+}
+
 TEST(Reconcile, ToleranceInRupeesOrPercent) {
-    const Settings two_rupees{parse_tolerance("2.00")};
+    const Settings two_rupees = tolerating("2.00");
     check({"two rupees: 2.00 more",
            {kBook},
            {bill("1", valued(kBook, 100200, 118000))},
@@ -228,7 +185,7 @@ TEST(Reconcile, ToleranceInRupeesOrPercent) {
            {bill("1", valued(kBook, 100201, 118000))},
            {{Bucket::value_differs, 0, {0}}},
            two_rupees});
-    const Settings half_percent{parse_tolerance("0.5%")};
+    const Settings half_percent = tolerating("0.5%");
     check({"half a percent of 1000.00 taxable and of 1180.00 total",
            {kBook},
            {bill("1", valued(kBook, 100500, 118590))},
@@ -243,7 +200,7 @@ TEST(Reconcile, ToleranceInRupeesOrPercent) {
 
 TEST(Reconcile, WindowIsASetting) {
     Settings one_day;
-    one_day.window_days = 1;
+    one_day.date_window_days = 1;
     check({"two days apart with a one-day window",
            {kBook},
            {bill("1001", with(kBook, "INV/001", april(12), kOther))},

@@ -16,15 +16,21 @@ TEST(DocumentNumber, NormalisesCaseSeparatorsAndLeadingZeros) {
         std::string number;
         std::string expected;
     } cases[] = {
-        {"separators and zeros", "INV/0012/24-25", "inv122425"},
-        {"written another way", "inv-12-24-25", "inv122425"},
-        {"blank and tab", "INV 0012\t7", "inv127"},
+        {"separators and zeros", "INV/0012/24-25", "inv12/24/25"},
+        {"written another way", "inv-12-24-25", "inv12/24/25"},
+        {"the year's series written another way", "INV/24-25/0042", "inv24/25/42"},
+        {"and once more", "inv-24-25-42", "inv24/25/42"},
+        {"the first of December", "INV/1/12", "inv1/12"},
+        {"the eleventh of February", "INV/11/2", "inv11/2"},
+        {"blank and tab", "INV 0012\t7", "inv12/7"},
         {"underscore and point", "A_b.C", "abc"},
         {"zeros alone stay one zero", "0000", "0"},
-        {"each run keeps one zero", "00/00", "00"},
+        {"each run keeps one zero", "00/00", "0/0"},
         {"zero inside a run kept", "A0B", "a0b"},
         {"zeros after letters dropped", "ab007cd010", "ab7cd10"},
-        {"separators do not keep runs apart", "1/02", "12"},
+        {"separators keep runs apart", "1/02", "1/2"},
+        {"letters part runs without a mark", "1A02", "1a2"},
+        {"as does a kept sign", "1#02", "1#2"},
         {"other signs kept", "#12\\3", "#12\\3"},
         {"only separators", " /-_. ", ""},
         {"empty", "", ""},
@@ -59,25 +65,47 @@ TEST(Gstin, ComparedWithoutCaseOrSurroundingBlanks) {
     }
 }
 
-TEST(Status, CancelledOrRejectedInAnyCase) {
-    EXPECT_TRUE(is_cancelled_or_rejected("CANCELLED"));
-    EXPECT_TRUE(is_cancelled_or_rejected("Cancel"));
-    EXPECT_TRUE(is_cancelled_or_rejected("Rejected by recipient"));
-    EXPECT_FALSE(is_cancelled_or_rejected("Active"));
-    EXPECT_FALSE(is_cancelled_or_rejected(""));
+TEST(Status, ByThePortalsWordsAndShortCodes) {
+    const struct {
+        const char* status;
+        BillStatus kind;
+    } cases[] = {
+        {"CANCELLED", BillStatus::cancelled_or_rejected},
+        {"Cancel", BillStatus::cancelled_or_rejected},
+        {"Rejected by recipient", BillStatus::cancelled_or_rejected},
+        {"CNL", BillStatus::cancelled_or_rejected},
+        {" c n l ", BillStatus::cancelled_or_rejected},
+        {"rej", BillStatus::cancelled_or_rejected},
+        {"CAN", BillStatus::cancelled_or_rejected},
+        {"Active", BillStatus::active},
+        {"ACT", BillStatus::active},
+        {" a c t ", BillStatus::active},
+        {"Generated", BillStatus::active},
+        {"", BillStatus::active},
+        {"  ", BillStatus::active},
+        {"Blocked", BillStatus::unknown},
+        {"CNLX", BillStatus::unknown},
+        {"REJECT-ish", BillStatus::cancelled_or_rejected},
+        {"Deactivated", BillStatus::unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(bill_status(c.status), c.kind);
+    }
 }
 
 TEST(Tolerance, ReadsRupeesOrAPercentage) {
-    using K = Tolerance::Kind;
+    const auto rupees = &Tolerance::rupees;
+    const auto share = &Tolerance::share;
     const struct {
         const char* text;
         Tolerance expected;
         const char* shown;
     } cases[] = {
-        {"1.00", {K::paise, 100}, "\u20B91.00"},     {"1", {K::paise, 100}, "\u20B91.00"},
-        {"0.5", {K::paise, 50}, "\u20B90.50"},       {"0", {K::paise, 0}, "\u20B90.00"},
-        {"0.5%", {K::per_million, 5000}, "0.5%"},    {"2.25%", {K::per_million, 22500}, "2.25%"},
-        {"0.0001%", {K::per_million, 1}, "0.0001%"}, {"100%", {K::per_million, 1000000}, "100%"},
+        {"1.00", rupees(100), "\u20B91.00"}, {"1", rupees(100), "\u20B91.00"},
+        {"0.5", rupees(50), "\u20B90.50"},   {"0", rupees(0), "\u20B90.00"},
+        {"0.5%", share(5000), "0.5%"},       {"2.25%", share(22500), "2.25%"},
+        {"0.0001%", share(1), "0.0001%"},    {"100%", share(1000000), "100%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -93,8 +121,8 @@ TEST(Tolerance, ReadsRupeesOrAPercentage) {
 }
 
 TEST(Tolerance, AllowsDifferencesUpToItsAmountOrShare) {
-    const Tolerance rupee{Tolerance::Kind::paise, 100};
-    const Tolerance half_percent{Tolerance::Kind::per_million, 5000};
+    const Tolerance rupee = Tolerance::rupees(100);
+    const Tolerance half_percent = Tolerance::share(5000);
     const struct {
         const char* name;
         Tolerance tolerance;
@@ -111,10 +139,7 @@ TEST(Tolerance, AllowsDifferencesUpToItsAmountOrShare) {
         {"share of a negative value", half_percent, -100000, -100500, true},
         {"share of zero allows nothing", half_percent, 0, 1, false},
         {"zero and zero", half_percent, 0, 0, true},
-        {"a share of a large value does not overflow",
-         {Tolerance::Kind::per_million, 1000000},
-         INT64_MAX,
-         0,
+        {"a share of a large value does not overflow", Tolerance::share(1000000), INT64_MAX, 0,
          true},
         {"extremes apart", rupee, INT64_MAX, INT64_MIN, false},
     };

@@ -23,9 +23,11 @@ const std::vector<std::string> kPortalHeader = {"EWB No",
                                                 "Total Invoice Value",
                                                 "Status"};
 
-std::vector<reconcile::EwayBill> read(const std::string& family, const Cells& header,
-                                      const Cells& rows, const std::string& map = "") {
-    reconcile::ReportBills bills(family, books::parse_column_map(map, reconcile::kBillColumnKeys));
+std::vector<reconcile::EwayBill> read(
+    const std::string& family, const Cells& header, const Cells& rows, const std::string& map = "",
+    reconcile::ReportUse use = reconcile::ReportUse::reconciliation) {
+    reconcile::ReportBills bills(family, books::parse_column_map(map, reconcile::kBillColumnKeys),
+                                 use);
     const harvest::TableRows header_rows = to_rows(header);
     bills.add("outward report of 01/04/2024 to 05/04/2024", header_rows.front(), to_rows(rows));
     return bills.take();
@@ -56,10 +58,11 @@ TEST(ReportBills, ReadsThePortalsCellsIntoBills) {
     EXPECT_EQ(bills[0].document.gstin, "27AAACB1234C1Z5");
     EXPECT_EQ(bills[0].document.taxable_paise, 12345650);
     EXPECT_EQ(bills[0].document.total_paise, 14567867);
-    EXPECT_EQ(bills[0].generated, std::optional(year{2024} / April / 2));
+    EXPECT_EQ(bills[0].generated, local_days{year{2024} / April / 2} + 22h + 15min);
     EXPECT_EQ(bills[0].status, "Active");
     EXPECT_EQ(bills[1].document.source_row, 3u);
-    EXPECT_TRUE(reconcile::is_cancelled_or_rejected(bills[1].status));
+    EXPECT_EQ(reconcile::bill_status(bills[1].status),
+              reconcile::BillStatus::cancelled_or_rejected);
 }
 
 // A report with both parties' GSTINs: the counterparty is the recipient of an outward bill,
@@ -148,6 +151,48 @@ TEST(ReportBills, EachPartIsReadByItsOwnHeader) {
     EXPECT_EQ(read_bills[1].document.number, "B2");
     EXPECT_EQ(read_bills[1].document.total_paise, 400);
     EXPECT_EQ(read_bills[1].document.source_row, 2u);
+}
+
+// The bills by others to review need only their number and when they were generated; the
+// rest is kept as far as it reads.
+TEST(ReportBills, ForAReviewOnlyTheNumberAndTheTimeAreNeeded) {
+    const auto review = reconcile::ReportUse::review;
+    const auto bills = read("others", {{"EWB No", "EWB Date", "Party, Name", "Value"}},
+                            {{"361100000001", "29/04/2024 10:15:00 AM", "X", "1,120.50"},
+                             {"", "", "Total", "1,120.50"}},
+                            "", review);
+    ASSERT_EQ(bills.size(), 1u);
+    EXPECT_EQ(bills[0].ewb_no, "361100000001");
+    EXPECT_EQ(bills[0].generated, local_days{year{2024} / April / 29} + 10h + 15min);
+    EXPECT_EQ(bills[0].document.number, "");
+    EXPECT_FALSE(bills[0].document.date.ok());
+
+    const auto with_all = read("others", {kPortalHeader},
+                               {{"361100000002", "29/04/2024 10:15:00 AM", "Inward", "S-1",
+                                 "28/04/2024", "29AAA", "odd", "0", "1,180.00", "Active"}},
+                               "", review);
+    ASSERT_EQ(with_all.size(), 1u);
+    EXPECT_EQ(with_all[0].document.number, "S-1");
+    EXPECT_EQ(with_all[0].document.total_paise, 118000);
+    EXPECT_EQ(with_all[0].document.taxable_paise, 0);  // an odd cell says nothing
+
+    EXPECT_NE(error_of("others", {{"EWB No", "Doc No"}}, {}).find("no document date column"),
+              std::string::npos);
+    try {
+        read("others", {{"EWB No", "Doc No"}}, {}, "", review);
+        ADD_FAILURE() << "a report without the time each bill was generated";
+    } catch (const reconcile::ReportBillsError& error) {
+        EXPECT_NE(std::string(error.what()).find("no e-way bill date column"), std::string::npos)
+            << error.what();
+    }
+    try {
+        read("others", {{"EWB No", "EWB Date"}}, {{"1", "yesterday"}}, "", review);
+        ADD_FAILURE() << "a time that does not read";
+    } catch (const reconcile::ReportBillsError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"yesterday\" is not a date and time"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 }  // namespace

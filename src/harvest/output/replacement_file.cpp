@@ -31,7 +31,7 @@ void ReplacementFile::write(std::string_view bytes) {
     }
 }
 
-void ReplacementFile::commit() {
+void ReplacementFile::finish() {
     if (!file_) {
         fail("Cannot write", EIO);
     }
@@ -39,6 +39,13 @@ void ReplacementFile::commit() {
     const int closed = std::fclose(file_.release());
     if (closed != 0) {
         fail("Cannot write", errno ? errno : EIO);
+    }
+    finished_ = true;
+}
+
+void ReplacementFile::commit() {
+    if (!finished_) {
+        finish();
     }
     if (const std::error_code error = place_.rename_into_place()) {
         fail("Cannot replace", error.value());

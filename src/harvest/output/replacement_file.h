@@ -20,6 +20,8 @@ class ReplacementFile {
 
     // Unbuffered: give it large pieces.
     void write(std::string_view bytes);
+    // Closes the file complete under its temporary name; commit() then only renames it.
+    void finish();
     void commit();
 
   private:
@@ -27,6 +29,7 @@ class ReplacementFile {
 
     ReplacingFile place_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
+    bool finished_ = false;
 };
 
 }  // namespace harvest

@@ -7,9 +7,11 @@ Checked: the sheets and their order; each bucket sheet's header; each planted do
 sheet and in no other, the "Value differs" one with the books' total 500.00 above the e-way
 bills'; every number of the plan's Matched list in "Matched"; the Summary's "All months"
 document count of each bucket equal to that sheet's rows; amounts stored as numbers and dates
-as dates; the CSV file's rows, bucket by bucket, as many as the sheets'. On success prints the
-number of documents needing a look, counted from the sheets: every row but Matched and
-Cancelled or rejected ones, and Matched rows flagged other than as a split consignment.
+as dates; the CSV file's rows, bucket by bucket, as many as the sheets'; the "By party" sheet's
+counts and totals, each side's, equal to the bucket sheets' but for cancelled bills and notes,
+its largest difference first. On success prints the number of documents needing a look,
+counted from the sheets: every row but Matched, Cancelled or rejected and notes, and Matched
+rows flagged other than as a split consignment.
 Document numbers are compared normalised, as the matching does. Needs Debian's python3-openpyxl.
 """
 
@@ -24,8 +26,12 @@ import openpyxl
 from make_books import normalise_number
 
 BUCKETS = ["Matched", "Value differs", "Date differs", "GSTIN differs", "In e-way bills only",
-           "In books only", "Cancelled or rejected"]
-SHEETS = ["Summary"] + BUCKETS
+           "In books only", "Cancelled or rejected", "Credit and debit notes"]
+NOT_COUNTED = ["Cancelled or rejected", "Credit and debit notes"]
+SHEETS = ["Summary"] + BUCKETS + ["By party"]
+PARTY_HEADER = ["Party GSTIN", "Month", "E-way bills", "EWB Taxable Value", "EWB Total Value",
+                "Books documents", "Books Taxable Value", "Books Total Value",
+                "Taxable Difference", "Total Difference"]
 ROW_HEADER = ["Document No.", "Document Date", "GSTIN", "Taxable Value", "Total Value",
               "E-Way Bill No.", "EWB Document No.", "EWB Document Date", "EWB GSTIN",
               "EWB Taxable Value", "EWB Total Value", "EWB Status", "Differences", "Flags"]
@@ -189,10 +195,39 @@ def check_csv(path, sheets, check):
         check.fail(f"{path}: {len(lines) - 1} rows, the bucket sheets {total}")
 
 
+def check_parties(sheet, sheets, check):
+    rows = list(sheet.iter_rows(values_only=True))
+    header = [text(v) for v in rows[0]] if rows else []
+    if header[:len(PARTY_HEADER)] != PARTY_HEADER:
+        check.fail(f"By party: the header is {header}, expected {PARTY_HEADER}")
+        return
+    shown = {"bills": 0, "bills_total": 0, "books": 0, "books_total": 0}
+    for name, bucket_rows in sheets.items():
+        if name in NOT_COUNTED:
+            continue
+        for row in bucket_rows:
+            bills = text(row["E-Way Bill No."]).split()
+            shown["bills"] += len(bills)
+            shown["bills_total"] += paise(row["EWB Total Value"]) if bills else 0
+            if text(row["Document No."]).strip():
+                shown["books"] += 1
+                shown["books_total"] += paise(row["Total Value"])
+    parties = [dict(zip(PARTY_HEADER, cells)) for cells in rows[1:]]
+    found = {"bills": sum(p["E-way bills"] or 0 for p in parties),
+             "bills_total": sum(paise(p["EWB Total Value"] or 0) for p in parties),
+             "books": sum(p["Books documents"] or 0 for p in parties),
+             "books_total": sum(paise(p["Books Total Value"] or 0) for p in parties)}
+    if found != shown:
+        check.fail(f"By party: counts and totals {found}, the bucket sheets' {shown}")
+    differences = [abs(paise(p["Total Difference"] or 0)) for p in parties]
+    if differences != sorted(differences, reverse=True):
+        check.fail("By party: not the largest difference first")
+
+
 def needing_a_look(sheets):
     count = 0
     for name, rows in sheets.items():
-        if name == "Cancelled or rejected":
+        if name in NOT_COUNTED:
             continue
         for row in rows:
             flags = [f for f in text(row["Flags"]).split("; ") if f]
@@ -217,6 +252,8 @@ def main():
             check_types(name, sheets[name], check)
     if "Summary" in workbook.sheetnames:
         check_summary(workbook["Summary"], sheets, check)
+    if "By party" in workbook.sheetnames:
+        check_parties(workbook["By party"], sheets, check)
     check_planted(plan, sheets, check)
     check_matched(plan, sheets, check)
     count = needing_a_look(sheets)

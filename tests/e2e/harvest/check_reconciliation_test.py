@@ -16,7 +16,10 @@ import openpyxl
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECKER = os.path.join(HERE, "check_reconciliation.py")
 BUCKETS = ["Matched", "Value differs", "Date differs", "GSTIN differs", "In e-way bills only",
-           "In books only", "Cancelled or rejected"]
+           "In books only", "Cancelled or rejected", "Credit and debit notes"]
+PARTY_HEADER = ["Party GSTIN", "Month", "E-way bills", "EWB Taxable Value", "EWB Total Value",
+                "Books documents", "Books Taxable Value", "Books Total Value",
+                "Taxable Difference", "Total Difference"]
 HEADER = ["Document No.", "Document Date", "GSTIN", "Taxable Value", "Total Value",
           "E-Way Bill No.", "EWB Document No.", "EWB Document Date", "EWB GSTIN",
           "EWB Taxable Value", "EWB Total Value", "EWB Status", "Differences", "Flags"]
@@ -45,7 +48,20 @@ def good_rows():
         "In e-way bills only": [row(None, "341100000004", "INV/24-25/1003")],
         "In books only": [row("BK/24-25/00077")],
         "Cancelled or rejected": [row(None, "341100000009", "INV/24-25/1009")],
+        "Credit and debit notes": [row("CN/24-25/3", flags="Credit note")],
     }
+
+
+def party_rows(rows):
+    """The By party lines the program writes for these rows: all on one GSTIN and month."""
+    counted = [r for b in BUCKETS if b not in ("Cancelled or rejected", "Credit and debit notes")
+               for r in rows[b]]
+    bills = sum(len((r[5] or "").split()) for r in counted)
+    bills_total = sum(r[10] for r in counted if r[5])
+    books = sum(1 for r in counted if r[0])
+    books_total = sum(r[4] for r in counted if r[0])
+    return [[GSTIN, "Apr 2024", bills, 1.0, bills_total, books, 1.0, books_total, 0.0,
+             round(bills_total - books_total, 2)]]
 
 
 GOOD_PLAN = {
@@ -60,12 +76,17 @@ GOOD_PLAN = {
 }
 
 
-def write_workbook(path, rows, order=None, summary=None):
+def write_workbook(path, rows, order=None, summary=None, parties=None):
     workbook = openpyxl.Workbook()
     workbook.remove(workbook.active)
-    names = order or ["Summary"] + BUCKETS
+    names = order or ["Summary"] + BUCKETS + ["By party"]
     for name in names:
         sheet = workbook.create_sheet(name)
+        if name == "By party":
+            sheet.append(PARTY_HEADER)
+            for cells in parties or party_rows(rows):
+                sheet.append(cells)
+            continue
         if name == "Summary":
             sheet.append(["Month", "Bucket", "Documents", "Books Taxable", "Books Total",
                           "EWB Taxable", "EWB Total"])
@@ -131,7 +152,13 @@ def cells_set(sheet, index, values):
 # sheet order, the Summary's counts, the CSV header, CSV rows dropped, and the plan.
 FAULTS = [
     ("the sheets out of order", "the sheets are",
-     dict(order=["Summary", "Value differs", "Matched"] + BUCKETS[2:])),
+     dict(order=["Summary", "Value differs", "Matched"] + BUCKETS[2:] + ["By party"])),
+    ("no By party sheet", "the sheets are", dict(order=["Summary"] + BUCKETS)),
+    ("a party's total off", "By party: counts and totals",
+     dict(parties=[[GSTIN, "Apr 2024", 5, 1.0, 1.0, 5, 1.0, 1.0, 0.0, 0.0]])),
+    ("the smaller difference first", "By party: not the largest difference first",
+     dict(parties=party_rows(good_rows()) + [["29X", "Apr 2024", 0, 0.0, 0.0, 0, 0.0, 0.0, 0.0,
+                                             -5000.0]])),
     ("a planted document in Matched", 'INV/24-25/1003 is not in "In e-way bills only"',
      dict(rows=with_rows(moved("In e-way bills only", "Matched")))),
     ("a planted document in a second sheet", "BK/24-25/00077 is also in ['Date differs']",
@@ -170,10 +197,10 @@ def run(*args):
 
 
 def write_case(work, name, rows=None, order=None, summary=None, header_change=None,
-               csv_header=None, csv_drop=False, plan=None):
+               csv_header=None, csv_drop=False, plan=None, parties=None):
     rows = rows or good_rows()
     xlsx = os.path.join(work, f"{name}.xlsx")
-    write_workbook(xlsx, rows, order, summary)
+    write_workbook(xlsx, rows, order, summary, parties)
     if header_change:
         workbook = openpyxl.load_workbook(xlsx)
         workbook[header_change[0]]["A1"].value = header_change[1]

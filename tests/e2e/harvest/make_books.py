@@ -1,16 +1,20 @@
 #!/usr/bin/python3
-"""make_books.py EXPECTED_JSON OUT_REGISTER_CSV OUT_PLAN_JSON: writes a books register equal to
-the e-way bills of the simulator's expected answer(s) (/__control/expected, one or several
+"""make_books.py [--gstr1] EXPECTED_JSON OUT_BOOKS OUT_PLAN_JSON: writes a books register equal
+to the e-way bills of the simulator's expected answer(s) (/__control/expected, one or several
 answers one after the other), but for three planted differences, and the plan of where the
 reconciliation must put its documents.
 
 Planted: one document left out of the books ("In e-way bills only"), one whose total is
 500.00 higher ("Value differs"), one not on any e-way bill ("In books only"). They are chosen
 among the documents whose normalised number is on one e-way bill only, so no other bill can
-take their place. The register is written the way a ledger export looks: title lines above
-the header, amounts in Indian grouping, dates DD/MM/YYYY and DD-Mon-YYYY by turns, some
-numbers and GSTINs written differently but equal under the matching rules, "URP" left empty,
-and a totals line at the end.
+take their place, and dated within the run's range. The register is written the way a ledger
+export looks: title lines above the header, amounts in Indian grouping, dates DD/MM/YYYY and
+DD-Mon-YYYY by turns, some numbers and GSTINs written differently but equal under the
+matching rules, "URP" left empty, and a totals line at the end.
+
+With --gstr1 the books are a GSTR-1 return in JSON instead, as the GST portal gives it: the
+documents with a GSTIN in b2b by party, those without in b2cl, and one credit note in cdnr,
+which the reconciliation lists apart.
 """
 
 import csv
@@ -23,6 +27,7 @@ import sys
 DIFFERENCE_PAISE = 50000
 EXTRA_NUMBER = "BK/24-25/00077"
 EXTRA_GSTIN = "27AAACB1234C1Z5"
+NOTE_NUMBER = "CN/24-25/0001"
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
 
 
@@ -42,11 +47,17 @@ def answers(path):
 
 
 def normalise_number(number):
-    """Leading zeros of each digit run dropped (runs as written), then case, blanks and
-    / - _ . dropped."""
-    trimmed = re.sub(r"[0-9]+", lambda m: m.group(0).lstrip("0") or "0", number)
-    kept = re.sub(r"[ \t/\-_.]", "", trimmed)
-    return "".join(c.lower() if c.isascii() else c for c in kept)
+    """Leading zeros of each digit run dropped, case, blanks and / - _ . dropped; two digit
+    runs that only those parted keep a "/" between them."""
+    out = ""
+    for token in re.findall(r"[0-9]+|.", number, re.S):
+        if token.isdigit():
+            if out[-1:].isdigit():
+                out += "/"
+            out += token.lstrip("0") or "0"
+        elif token not in " \t/-_.":
+            out += token.lower() if token.isascii() else token
+    return out
 
 
 def paise(text):
@@ -115,10 +126,51 @@ def is_set_apart(bill):
     return "cancel" in status or "reject" in status
 
 
+def write_register(path, lines, first_day, last_day, books_taxable, books_total):
+    with open(path, "w", encoding="utf-8-sig", newline="") as f:
+        writer = csv.writer(f, lineterminator="\r\n")
+        writer.writerow(["Orvane Traders Pvt. Ltd."])
+        writer.writerow([f"Sales Register {date_text(first_day, 1)} to {date_text(last_day, 1)}"])
+        writer.writerow([])
+        writer.writerow(["Voucher No.", "Date", "Party GSTIN", "Taxable Value", "Invoice Value"])
+        writer.writerows(lines)
+        writer.writerow(["", "", "Total", indian_rupees(books_taxable),
+                         indian_rupees(books_total)])
+
+
+def rupee_number(amount):
+    return round(amount / 100, 2)
+
+
+def write_gstr1(path, documents, first_day):
+    """documents: (number, date, gstin, taxable, total), amounts in paise."""
+    parties, unregistered = {}, []
+    for number, day, gstin, taxable, total in documents:
+        invoice = {"inum": number, "idt": day.strftime("%d-%m-%Y"), "val": rupee_number(total),
+                   "pos": "27", "rchrg": "N", "inv_typ": "R",
+                   "itms": [{"num": 1, "itm_det": {"txval": rupee_number(taxable), "rt": 18}}]}
+        if gstin:
+            parties.setdefault(gstin, []).append(invoice)
+        else:
+            unregistered.append(invoice)
+    note = {"ntty": "C", "nt_num": NOTE_NUMBER, "nt_dt": first_day.strftime("%d-%m-%Y"),
+            "val": 118.0, "itms": [{"num": 1, "itm_det": {"txval": 100.0, "rt": 18}}]}
+    gstr1 = {"gstin": "27AAACO1234R1Z5", "fp": first_day.strftime("%m%Y"),
+             "b2b": [{"ctin": ctin, "inv": invoices} for ctin, invoices in parties.items()],
+             "b2cl": [{"pos": "29", "inv": unregistered}] if unregistered else [],
+             "cdnr": [{"ctin": EXTRA_GSTIN, "nt": [note]}]}
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(gstr1, f, indent=1)
+
+
 def main():
-    if len(sys.argv) != 4:
+    args = sys.argv[1:]
+    gstr1 = bool(args) and args[0] == "--gstr1"
+    if gstr1:
+        args = args[1:]
+    if len(args) != 3:
         sys.exit(__doc__)
-    expected_path, register_path, plan_path = sys.argv[1:]
+    expected_path, register_path, plan_path = args
     found = answers(expected_path)
     if not found:
         sys.exit(f"{expected_path}: no answer of the simulator")
@@ -132,7 +184,9 @@ def main():
         key = normalise_number(bill["doc"])
         uses[key] = uses.get(key, 0) + 1
     active = [bill for bill in bills if not is_set_apart(bill)]
-    unique = [bill for bill in active if uses[normalise_number(bill["doc"])] == 1]
+    # Bills dated before the range that match nothing are left out, not reported.
+    unique = [bill for bill in active if uses[normalise_number(bill["doc"])] == 1
+              and first_day <= parse_date(bill["date"]) <= last_day]
     if len(unique) < 2:
         sys.exit(f"{expected_path}: {len(unique)} documents with a number of their own; "
                  "two at least are needed to plant on")
@@ -141,35 +195,25 @@ def main():
     if value_differs is left_out:
         value_differs = unique[-1]
 
-    lines, books_taxable, books_total = [], 0, 0
+    documents = []  # as booked: number, day, GSTIN, taxable and total in paise
     for bill in active:
         if bill is left_out:
             continue
-        index = len(lines)
+        index = len(documents)
         taxable, total = paise(bill["taxable"]), paise(bill["total"])
         if bill is value_differs:
             total += DIFFERENCE_PAISE
-        lines.append([number_as_booked(bill["doc"], index),
-                      date_text(parse_date(bill["date"]), index),
-                      gstin_as_booked(bill["gstin"], index),
-                      indian_rupees(taxable), indian_rupees(total)])
-        books_taxable += taxable
-        books_total += total
-    extra_taxable, extra_total = 1234500, 1456710
-    lines.append([EXTRA_NUMBER, date_text(first_day, 0), EXTRA_GSTIN,
-                  indian_rupees(extra_taxable), indian_rupees(extra_total)])
-    books_taxable += extra_taxable
-    books_total += extra_total
-
-    with open(register_path, "w", encoding="utf-8-sig", newline="") as f:
-        writer = csv.writer(f, lineterminator="\r\n")
-        writer.writerow(["Orvane Traders Pvt. Ltd."])
-        writer.writerow([f"Sales Register {date_text(first_day, 1)} to {date_text(last_day, 1)}"])
-        writer.writerow([])
-        writer.writerow(["Voucher No.", "Date", "Party GSTIN", "Taxable Value", "Invoice Value"])
-        writer.writerows(lines)
-        writer.writerow(["", "", "Total", indian_rupees(books_taxable),
-                         indian_rupees(books_total)])
+        documents.append((number_as_booked(bill["doc"], index), parse_date(bill["date"]),
+                          gstin_as_booked(bill["gstin"], index), taxable, total))
+    documents.append((EXTRA_NUMBER, first_day, EXTRA_GSTIN, 1234500, 1456710))
+    if gstr1:
+        write_gstr1(register_path, documents, first_day)
+    else:
+        lines = [[number, date_text(day, index), gstin, indian_rupees(taxable),
+                  indian_rupees(total)]
+                 for index, (number, day, gstin, taxable, total) in enumerate(documents)]
+        write_register(register_path, lines, first_day, last_day,
+                       sum(d[3] for d in documents), sum(d[4] for d in documents))
 
     repeated = sorted({bill["doc"] for bill in active if uses[normalise_number(bill["doc"])] > 1})
     plan = {
@@ -179,7 +223,7 @@ def main():
              "bills_total": rupee_text(paise(value_differs["total"])),
              "books_total": rupee_text(paise(value_differs["total"]) + DIFFERENCE_PAISE)},
             {"sheet": "In books only", "doc": EXTRA_NUMBER},
-        ],
+        ] + ([{"sheet": "Credit and debit notes", "doc": NOTE_NUMBER}] if gstr1 else []),
         "matched": [bill["doc"] for bill in unique if bill is not left_out
                     and bill is not value_differs],
         # A number on several bills flags its rows, and how they pair is the matcher's to say:

@@ -7,7 +7,8 @@
 # With --second-scenario, a second run follows in the same home (so with the first run's
 # record), against a simulator started afresh with that scenario, with checks of its own.
 # With --books-outward, a books register made from the simulator's outward rows, with three
-# planted differences, is set in config.env, and the reconciliation's workbook is checked.
+# planted differences, is set in config.env, and the reconciliation's workbook is checked;
+# with --books-outward-gstr1 the same books come as a GSTR-1 return in JSON.
 set -euo pipefail
 
 program="" portal_sim="" window_tool="" scenario='{}' module="outward" from="" to="" families="outward"
@@ -16,7 +17,7 @@ password="e2e-Pass-7c1d" config=() stop_record="Failed date chunks" expect_saved
 kill_at=1 retry=0 close_at=0 close_by="" partials=() plant_complete=() plant_partial=()
 expect_once=() header_cells=() sigkill_at=0 record_intact=0 record_on_server=0
 second_scenario="" second_gos="" expect_no_login=0 same_files=0 expect_changes=0
-second_log=() second_once=() books_outward=0
+second_log=() second_once=() books_outward=0 books_gstr1=0
 while (($#)); do
     case "$1" in
     --ewaybill) program=$2; shift ;;
@@ -76,6 +77,7 @@ while (($#)); do
     --expect-saved) check_saved=1; [ "$2" = none ] || expect_saved+=("$2"); shift ;;
     # The run reconciles its outward e-way bills with a planted books register.
     --books-outward) books_outward=1 ;;
+    --books-outward-gstr1) books_outward=1; books_gstr1=1 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -108,10 +110,14 @@ if ((books_outward)); then
             >>"$work/books_expected.json" || fail "no expected rows from the simulator"
     done < <(date_chunks "$from" "$to")
     mkdir -p "$home/Books"
-    /usr/bin/python3 "$(dirname "$0")/make_books.py" "$work/books_expected.json" \
-        "$home/Books/sales_register.csv" "$work/books_plan.json" >&2 ||
-        fail "the books register could not be made"
-    config+=("BOOKS_OUTWARD=$home/Books/sales_register.csv")
+    books_file="$home/Books/sales_register.csv" books_form=()
+    if ((books_gstr1)); then
+        books_file="$home/Books/gstr1_april.json" books_form=(--gstr1)
+    fi
+    /usr/bin/python3 "$(dirname "$0")/make_books.py" "${books_form[@]+"${books_form[@]}"}" \
+        "$work/books_expected.json" "$books_file" "$work/books_plan.json" >&2 ||
+        fail "the books could not be made"
+    config+=("BOOKS_OUTWARD=$books_file")
 fi
 write_user_files "$module,demo-user,$password,$from,$to" "CHROME_DRIVER_PATH=/usr/bin/chromedriver" \
     "EWAYBILL_HOME_URL=$portal" "${config[@]+"${config[@]}"}"
@@ -305,7 +311,7 @@ check_reconciliation() {
         fail "the log's count is not the workbook's $count: $saved"
     # The command gives the same rows from the record the run kept.
     local command="$(dirname "$program")/ewaybill-reconcile"
-    HOME="$home" "$command" --family outward --books "$home/Books/sales_register.csv" \
+    HOME="$home" "$command" --family outward --books "$books_file" \
         --from "$from" --to "$to" "$work/from_record.xlsx" >&2 ||
         fail "ewaybill-reconcile failed on the run's record"
     cmp "$work/from_record.csv" "${workbook%.xlsx}.csv" ||
