@@ -17,9 +17,6 @@ namespace flow {
 namespace {
 
 std::string chunk_list(const std::vector<harvest::DateChunk>& chunks) {
-    if (chunks.empty()) {
-        return "none";
-    }
     std::string text;
     for (const auto& chunk : chunks) {
         text += (text.empty() ? "" : "; ") + chunk.start + " to " + chunk.end;
@@ -73,16 +70,32 @@ bool write_family_workbooks(const harvest::ChunkAnswers& answers,
 void write_partial_files(const harvest::ChunkAnswers& answers,
                          const std::filesystem::path& folder) {
     for (std::size_t f = 0; f < answers.families().size(); ++f) {
+        const std::string& direction = answers.families()[f];
+        const std::vector<harvest::DateChunk> lacking = answers.lacking(f);
         if (!answers.has_rows(f)) {
+            // Nothing to keep, but a person must know which chunks were never fetched.
+            if (!lacking.empty()) {
+                spdlog::error(
+                    "The harvest ended early: no rows of {} were fetched; it lacks "
+                    "the date chunks: {}",
+                    direction, chunk_list(lacking));
+            }
             continue;
         }
-        const auto path = folder / harvest::partial_file_name(answers.families()[f]);
+        const auto path = folder / harvest::partial_file_name(direction);
         try {
             harvest::write_family_csv(answers, f, path);
-            spdlog::error(
-                "The harvest ended early: {} holds the rows fetched so far; it lacks "
-                "the date chunks: {}",
-                path.string(), chunk_list(answers.lacking(f)));
+            if (lacking.empty()) {
+                spdlog::error(
+                    "The harvest ended early: {} holds the rows fetched so far; it has "
+                    "all of its date chunks",
+                    path.string());
+            } else {
+                spdlog::error(
+                    "The harvest ended early: {} holds the rows fetched so far; it "
+                    "lacks the date chunks: {}",
+                    path.string(), chunk_list(lacking));
+            }
         } catch (const std::exception& error) {
             spdlog::error("Could not write the partial file {}: {}", path.string(), error.what());
         }

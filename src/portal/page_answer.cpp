@@ -182,6 +182,8 @@ AlertAnswer PageAnswer::take_alert() {
     if (dismissed_alert_) {
         AlertAnswer answer;
         answer.text = std::exchange(dismissed_alert_, std::nullopt);
+        // The driver reported the alert but need not have closed it.
+        accept_until_gone(driver_);
         return answer;
     }
     return accept_open_alert(driver_);

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "portal/page_answer.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
+#include "webdriver/errors.h"
 #include "webdriver/wait.h"
 
 namespace portal {
@@ -108,16 +110,29 @@ bool find_and_click(webdriver::Browser& driver, Pauser& pauser,
 
 AlertAnswer accept_open_alert(webdriver::Browser& driver) {
     AlertAnswer answer;
-    std::string text;
     try {
-        text = driver.alert_text();
+        answer.text = driver.alert_text();
     } catch (const std::exception& error) {
         answer.error = error.what();
         return answer;
     }
-    driver.accept_alert();
-    answer.text = std::move(text);
+    accept_until_gone(driver);
     return answer;
+}
+
+int accept_until_gone(webdriver::Browser& driver) {
+    // A page may open another alert as the first is accepted; the next command must meet none.
+    constexpr int most_alerts = 5;
+    int accepted = 0;
+    for (; accepted < most_alerts; ++accepted) {
+        try {
+            driver.accept_alert();
+        } catch (const webdriver::NoSuchAlert&) {
+            return accepted;
+        }
+    }
+    throw std::runtime_error("The page kept opening alerts: " + std::to_string(accepted) +
+                             " accepted in a row");
 }
 
 }  // namespace portal

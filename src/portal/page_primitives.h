@@ -33,7 +33,11 @@ struct AlertAnswer {
     std::optional<std::string> text;
     std::string error;
 };
+// Once it answers, no alert is open: one that opens as another is accepted is accepted too.
 AlertAnswer accept_open_alert(webdriver::Browser& driver);
+// Accepts alerts until none is open, and answers how many; throws when the page keeps opening
+// them.
+int accept_until_gone(webdriver::Browser& driver);
 
 // Each call site of the logged-in page test passes its own address tokens.
 enum class LoggedInCheck { startup, after_captcha, blank_otp, after_otp };

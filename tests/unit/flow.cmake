@@ -16,6 +16,7 @@ add_executable(flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/flow_captcha_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_otp_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_harvest_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/flow_dialog_walk_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_page_wait_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_retry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_diagnosis_test.cpp

@@ -190,11 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
                 },
             .expected = {.statuses = {submitting, "Preparing report extraction...",
                                       "Download stopped with errors. See the log."},
-                         .records = {menu_first, saved_page("menu"),
-                                     "[ERROR] - The harvest stopped: None of the elements "
-                                     "matching XPaths were found."},
+                         .records = cat({outward_menu_missing,
+                                         {"[ERROR] - The harvest stopped: None of the elements "
+                                          "matching XPaths were found."}}),
                          .progress = {60},
-                         .pauses = {4, 2}}},
+                         .pauses = {4, 2, 2}}},
         LoginCase{
             .name = "alert_left_open_before_the_submission_is_accepted_first",
             .arrange =

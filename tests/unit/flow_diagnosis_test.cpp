@@ -294,11 +294,18 @@ TEST_F(PageDiagnosis, MenuFailingMidRunKeepsTheRowsFetchedSoFar) {
     EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.partial.csv"),
               csv_bytes(ScriptedPortal::header(), portal_->rows(outward)));
     EXPECT_FALSE(fs::exists(data_folder() / "ewaybill_outward.csv"));
+    // Each family says what it kept: the one fetched whole, and the two never started.
     const Lines all = trace().records;
-    EXPECT_NE(std::find(all.begin(), all.end(),
-                        "[ERROR] - The harvest ended early: ~/Orvane/ewaybill_outward.partial.csv"
-                        " holds the rows fetched so far; it lacks the date chunks: none"),
-              all.end());
+    const auto ended = std::find(all.begin(), all.end(),
+                                 "[ERROR] - The harvest ended early: "
+                                 "~/Orvane/ewaybill_outward.partial.csv holds the rows fetched "
+                                 "so far; it has all of its date chunks");
+    ASSERT_NE(ended, all.end());
+    EXPECT_EQ(Lines(ended + 1, all.end()),
+              (Lines{"[ERROR] - The harvest ended early: no rows of inward were fetched; it "
+                     "lacks the date chunks: 01/04/2024 to 05/04/2024",
+                     "[ERROR] - The harvest ended early: no rows of others were fetched; it "
+                     "lacks the date chunks: 01/04/2024 to 05/04/2024"}));
     // Closing the window later writes nothing more.
     gui_->close_window();
     run_posts();

@@ -182,6 +182,15 @@ inline const Pauses chunk_export = {0.2, 0.2, 0.1, 4, 0.3};
 inline const Lines quick_harvest = {"Preparing report extraction...",
                                     "Download Completed Successfully!"};
 inline const std::string menu_first = "[INFO] - Navigating to main menu homepage first...";
+// Outward's report page that could not be opened in either walk: both walks' records, up to
+// the saved page.
+inline const Lines outward_menu_missing = {
+    menu_first,
+    "[WARNING] - Could not open the outward report page (try 1): None of the elements matching "
+    "XPaths were found.",
+    menu_first,
+    "[INFO] - Saved the page for diagnosis: ~/Orvane/diagnostics/"
+    "20240430-101502-menu.html"};
 inline const std::string leaving_reports_page =
     "[INFO] - Currently on a reports page, navigating to main menu first...";
 inline const std::string export_clicked =

@@ -463,10 +463,13 @@ TEST_F(HarvestEnds, ReportPageThatCannotBeOpenedStopsTheHarvest) {
     run_posts();
     expect_trace({.statuses = {"Preparing report extraction...",
                                "Download stopped with errors. See the log."},
-                  .records = {menu_first, saved_page("menu"),
-                              "[ERROR] - The harvest stopped: None of the elements matching "
-                              "XPaths were found."},
-                  .pauses = {2}});
+                  .records = cat({outward_menu_missing,
+                                  {"[ERROR] - The harvest stopped: None of the elements matching "
+                                   "XPaths were found.",
+                                   "[ERROR] - The harvest ended early: no rows of outward were "
+                                   "fetched; it lacks the date chunks: 01/04/2024 to 05/04/2024; "
+                                   "06/04/2024 to 10/04/2024; 11/04/2024 to 12/04/2024"}}),
+                  .pauses = {2, 2}});
 }
 
 TEST_F(HarvestEnds, BrowserGoneMidHarvestPostsTheShutdown) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "portal/login_page.h"
 #include "portal/net_error.h"
@@ -174,6 +175,17 @@ void ScriptedBrowser::meet_open_alert(const char* command) {
     check_reachable(command);
     if (const auto failing = failing_commands.find(command); failing != failing_commands.end()) {
         throw webdriver::Error("javascript error", failing->second);
+    }
+    if (const auto once = failing_once.find(command); once != failing_once.end()) {
+        const std::string text = once->second;
+        failing_once.erase(once);
+        throw webdriver::Error("timeout", text);
+    }
+    if (alert_opening_at_next_command) {
+        const std::string text = *std::exchange(alert_opening_at_next_command, std::nullopt);
+        open_alert(text);
+        throw webdriver::UnexpectedAlertOpen("unexpected alert open",
+                                             "unexpected alert open: {Alert text : " + text + "}");
     }
     if (alert_) {
         // The driver's default: dismiss the alert and tell the command about it.

@@ -75,6 +75,11 @@ class ScriptedBrowser final : public webdriver::Browser {
     // Commands during which the page opens an alert with this text, once each: the command
     // then gets a null answer, as ChromeDriver gives one that an opening alert interrupts.
     std::map<std::string, std::string> alerts_opening_under;
+    // Commands that fail once each with this text, as a page that loads too slowly.
+    std::map<std::string, std::string> failing_once;
+    // An alert that opens as the next command other than an alert one begins: the driver
+    // reports it to that command as "unexpected alert open" and leaves it open.
+    std::optional<std::string> alert_opening_at_next_command;
 
     // What the program did, one line each: "navigate URL", "click NAME", "type NAME TEXT",
     // "clear NAME", "date NAME TEXT", "fill NAME TEXT", "accept alert", "window X Y W H",

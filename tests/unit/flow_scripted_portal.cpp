@@ -306,6 +306,11 @@ void ScriptedPortal::answer_go(ScriptedBrowser& browser, const Chunk& chunk,
     if (!alert.empty()) {
         browser.open_alert(alert);
     }
+    if (const auto met = go_alerts_met_by_a_command.find(chunk);
+        met != go_alerts_met_by_a_command.end()) {
+        browser.alert_opening_at_next_command = met->second;
+        go_alerts_met_by_a_command.erase(met);
+    }
 }
 
 Element ScriptedPortal::result_element(ScriptedBrowser& /*browser*/, const Chunk& chunk) {

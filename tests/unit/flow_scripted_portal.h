@@ -68,6 +68,9 @@ class ScriptedPortal {
     bool menu_present = true;
     // Alerts after successive Go clicks of a chunk (empty text: none); then no alert.
     std::map<Chunk, std::vector<std::string>> go_alerts;
+    // An alert that a chunk's first Go opens as the program's next command begins, which the
+    // driver reports to that command and leaves open.
+    std::map<Chunk, std::string> go_alerts_met_by_a_command;
     // How long Go takes to answer, for every Go and for chosen chunks. A whole-page answer holds
     // the click until the new page has loaded; a result-area answer comes after the click.
     std::chrono::milliseconds go_delay{0};

@@ -178,11 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
             .expected = {.statuses = {"Attached to active browser session...",
                                       "Preparing report extraction...",
                                       "Download stopped with errors. See the log."},
-                         .records = {attaching, menu_first, saved_page("menu"),
-                                     "[ERROR] - The harvest stopped: None of the elements "
-                                     "matching XPaths were found."},
+                         .records = cat({{attaching},
+                                         outward_menu_missing,
+                                         {"[ERROR] - The harvest stopped: None of the elements "
+                                          "matching XPaths were found.",
+                                          "[ERROR] - The harvest ended early: no rows of outward "
+                                          "were fetched; it lacks the date chunks: 09/04/2024 to "
+                                          "09/04/2024"}}),
                          .progress = {60},
-                         .pauses = {2}},
+                         .pauses = {2, 2}},
             .check =
                 [](FlowFixture& f) {
                     ASSERT_EQ(f.launcher_->opened.size(), 1u);
