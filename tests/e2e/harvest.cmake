@@ -58,6 +58,22 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --stops-at "[ERROR] - The harvest stopped: None of the elements matching XPaths were found."
         --expect-saved none)
 
+    # Behind the mandatory two-factor page, every family's last chunk answers "No Record Found":
+    # each alert is accepted where it opens, so the next family's walk meets none, in both ways
+    # of waiting.
+    foreach(waits IN ITEMS page_waits fixed_pauses)
+        set(waits_config)
+        if(waits STREQUAL "fixed_pauses")
+            set(waits_config --config FIXED_PAUSES=true)
+        endif()
+        harvest_e2e(every_last_chunk_without_records_${waits}
+            --module all --from 01/05/2024 --to 08/05/2024 --families "outward inward others"
+            --scenario [[{"two_factor": "mandatory", "empty_dates": [{"family": "outward", "date": "06/05/2024"}, {"family": "outward", "date": "07/05/2024"}, {"family": "outward", "date": "08/05/2024"}, {"family": "inward", "date": "06/05/2024"}, {"family": "inward", "date": "07/05/2024"}, {"family": "inward", "date": "08/05/2024"}, {"family": "others", "date": "06/05/2024"}, {"family": "others", "date": "07/05/2024"}, {"family": "others", "date": "08/05/2024"}]}]]
+            ${waits_config}
+            --expect-log "[INFO] - No records found for inward in chunk 06/05/2024 to 08/05/2024."
+            --expect-log "[INFO] - No records found for others in chunk 06/05/2024 to 08/05/2024.")
+    endforeach()
+
     # The portal ends the session after the second Go: the chunk's Export meets the login page.
     # The person logs in again (a new captcha and OTP), and the harvest goes on at that chunk.
     harvest_e2e(session_ended_mid_run
