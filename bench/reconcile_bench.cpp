@@ -1,8 +1,8 @@
 // Reconciles ROWS e-way bills against a register of ROWS documents (most matched, some with
 // other values, dates or GSTINs, split consignments, cancelled bills, and documents on one side
 // only) over a year's range, then writes the workbook (with its By party sheet) and the CSV
-// file, and prints each step's time and the peak memory. The books are read from a CSV register
-// written first, as the command reads its register.
+// file, and prints each step's time and the peak memory after the matching and at the end.
+// The books are read from a CSV register written first, as the command reads its register.
 // Usage: bench_reconcile [ROWS] [FOLDER]; KEEP=1 keeps the files.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
                     std::string(reconcile::bucket_name(static_cast<reconcile::Bucket>(b))).c_str(),
                     per_bucket[b], b + 1 < reconcile::kBucketCount ? "," : "\n");
     }
+    // Taken before the workbook, whose own peak would hide the matching's.
+    std::printf("peak after reconcile: %.1f MB\n", max_rss_kib() / 1024.0);
 
     step = Step{};
     reconcile::write_reconciliation_workbook(

@@ -50,15 +50,15 @@ void Matcher::sort_out_books() {
     const days margin{r_.settings.margin_days};
     for (std::size_t i = 0; i < r_.books.size(); ++i) {
         const Document& book = r_.books[i];
-        if (book.type != books::DocumentType::invoice) {
-            book_state_[i] = BookState::note;
-        } else if (range && book.date.ok() &&
-                   sys_days{book.date} < sys_days{range->from} - margin) {
+        // Range first, so a quarter's return against a month's run lists only that month's notes.
+        if (range && book.date.ok() && sys_days{book.date} < sys_days{range->from} - margin) {
             book_state_[i] = BookState::left_out;
             ++r_.left_out.books_before;
         } else if (range && book.date.ok() && sys_days{book.date} > sys_days{range->to} + margin) {
             book_state_[i] = BookState::left_out;
             ++r_.left_out.books_after;
+        } else if (book.type != books::DocumentType::invoice) {
+            book_state_[i] = BookState::note;
         }
     }
 }

@@ -111,6 +111,16 @@ TEST(Reconcile, NotesAreListedApartAndNeverMatched) {
                                 {Bucket::notes, 0, {}}},
                                april_run()});
     EXPECT_EQ(documents_needing_a_look(result), 1u);
+
+    const auto quarter =
+        check({"a quarter's notes against twelve days of April",
+               {note(numbered("CN/2", 2024y / March / 20), books::DocumentType::credit_note),
+                credit, note(numbered("DN/3", 2024y / May / 20), books::DocumentType::debit_note)},
+               {},
+               {{Bucket::notes, 1, {}}},
+               april_run()});
+    EXPECT_EQ(quarter.left_out.books_before, 1u);
+    EXPECT_EQ(quarter.left_out.books_after, 1u);
 }
 
 TEST(Reconcile, FlagsANumberFoundInSeveralBooksFiles) {
