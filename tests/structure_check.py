@@ -28,10 +28,7 @@ FLOORS = [
 ]
 
 # Includes that break the rules for a reason given, until that reason is gone.
-KNOWN = {
-    ("books/register_reader.h", "reconcile/document.h"):
-        "the document type is to move below both books/ and reconcile/",
-}
+KNOWN = {}
 
 LONGEST_HEADER = 150
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

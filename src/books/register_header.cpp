@@ -3,22 +3,12 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/quoted_list.h"
 #include "platform/text_trim.h"
 
 namespace books {
 
 namespace {
-
-std::string quoted_list(const std::vector<std::string>& cells) {
-    std::string text;
-    for (const auto& c : cells) {
-        if (!platform::trim(c, platform::Spaces::blanks).empty()) {
-            text += (text.empty() ? "\"" : ", \"") +
-                    std::string(platform::trim(c, platform::Spaces::blanks)) + "\"";
-        }
-    }
-    return text.empty() ? "none" : text;
-}
 
 std::size_t filled_count(const std::vector<std::string>& cells) {
     return static_cast<std::size_t>(std::count_if(
@@ -53,11 +43,11 @@ std::string RegisterHeader::expected_names(const FieldNames& field) const {
     if (const auto mapped = options_.map.find(field.key); mapped != options_.map.end()) {
         return "\"" + mapped->second + "\" (as mapped)";
     }
-    std::string names;
+    platform::QuotedList names;
     for (auto n : field.names) {
-        names += (names.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+        names.add(n);
     }
-    return "one of " + names;
+    return "one of " + names.text();
 }
 
 bool RegisterHeader::take(const RegisterRow& row, std::size_t non_blank) {
@@ -77,7 +67,7 @@ bool RegisterHeader::take(const RegisterRow& row, std::size_t non_blank) {
             throw RegisterError(file_, row_place(row.number),
                                 "no " + std::string(fields_[f].label) + " column; expected " +
                                     expected_names(fields_[f]) + "; the headers are " +
-                                    quoted_list(row.cells));
+                                    platform::quoted_cells(row.cells));
         }
         columns_[f] = *column;
     }
@@ -94,7 +84,8 @@ RegisterError RegisterHeader::no_header_row() const {
                                     " rows names a " + std::string(fields_[kDocField].label) +
                                     " column (" + expected_names(fields_[kDocField]) +
                                     ") and a date column (" + expected_names(fields_[kDateField]) +
-                                    "); the fullest row's cells are " + quoted_list(fullest_row_));
+                                    "); the fullest row's cells are " +
+                                    platform::quoted_cells(fullest_row_));
 }
 
 std::string_view RegisterHeader::label(RegisterField field) const {

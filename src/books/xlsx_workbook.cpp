@@ -5,6 +5,7 @@
 #include "books/register_error.h"
 #include "books/sheet_rows.h"
 #include "platform/ascii_case.h"
+#include "platform/quoted_list.h"
 
 namespace books {
 
@@ -75,16 +76,16 @@ std::string XlsxWorkbook::sheet_member(const std::string& wanted) const {
     const SheetEntry* chosen = &sheets_.front();
     if (!wanted.empty()) {
         chosen = nullptr;
-        std::string names;
+        platform::QuotedList names;
         for (const auto& s : sheets_) {
             if (s.name == wanted) {
                 chosen = &s;
             }
-            names += (names.empty() ? "\"" : ", \"") + s.name + "\"";
+            names.add(s.name);
         }
         if (chosen == nullptr) {
             throw RegisterError(zip_.file(), "no sheet named \"" + wanted +
-                                                 "\"; the workbook's sheets are " + names);
+                                                 "\"; the workbook's sheets are " + names.text());
         }
     }
     for (const auto& r : relationships_) {

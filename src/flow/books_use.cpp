@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -47,6 +48,42 @@ std::vector<reconcile::EwayBill> report_bills(const harvest::ChunkAnswers& answe
         }
     }
     return bills.take();
+}
+
+// What one account's families with a register came to.
+struct FamilyTally {
+    std::size_t to_look_at = 0;
+    std::string failed;  // the families that failed, for the status line
+    bool written = false;
+    std::optional<std::set<std::string>> others_in_books;
+};
+
+using ReconcileFamily =
+    std::function<reconcile::Reconciliation(std::size_t, const reconcile::BooksOptions&)>;
+
+// Family f reconciled into the tally; one lacking chunks is left alone. False when it failed.
+bool add_family(FamilyTally& tally, const harvest::ChunkAnswers& answers, std::size_t f,
+                const reconcile::BooksOptions& options, const ReconcileFamily& reconcile_one) {
+    const std::string& family = answers.families()[f];
+    const auto lacking = answers.lacking(f);
+    if (!lacking.empty()) {
+        spdlog::warn("Not reconciled with the books: {} lacks {} date chunk(s)", family,
+                     lacking.size());
+        return true;
+    }
+    try {
+        const auto reconciliation = reconcile_one(f, options);
+        tally.to_look_at += reconcile::documents_needing_a_look(reconciliation);
+        if (family == "others") {
+            tally.others_in_books = reconcile::bills_in_books(reconciliation);
+        }
+        tally.written = true;
+        return true;
+    } catch (const std::exception& error) {
+        spdlog::error("Could not reconcile {} with the books: {}", family, error.what());
+        tally.failed += (tally.failed.empty() ? "" : ", ") + family;
+        return false;
+    }
 }
 
 }  // namespace
@@ -125,43 +162,26 @@ void BooksUse::write_reconciliations(const harvest::ChunkAnswers& answers,
     std::erase_if(failures_, [&](const std::string& failure) {
         return !who.several_accounts || failure.starts_with(username + " ");
     });
-    std::size_t to_look_at = 0;
-    std::string failed;
-    bool written = false;
-    std::optional<std::set<std::string>> others_in_books;
+    const ReconcileFamily reconcile_one = [&](std::size_t f,
+                                              const reconcile::BooksOptions& options) {
+        return reconcile_family(answers, f, options, who);
+    };
+    FamilyTally tally;
     for (std::size_t f = 0; f < answers.families().size(); ++f) {
         const std::string& family = answers.families()[f];
         const auto found = books_.find(family);
-        if (found == books_.end()) {
-            continue;
-        }
-        const auto lacking = answers.lacking(f);
-        if (!lacking.empty()) {
-            spdlog::warn("Not reconciled with the books: {} lacks {} date chunk(s)", family,
-                         lacking.size());
-            continue;
-        }
-        try {
-            const auto reconciliation = reconcile_family(answers, f, found->second, who);
-            to_look_at += reconcile::documents_needing_a_look(reconciliation);
-            if (family == "others") {
-                others_in_books = reconcile::bills_in_books(reconciliation);
-            }
-            written = true;
-        } catch (const std::exception& error) {
-            spdlog::error("Could not reconcile {} with the books: {}", family, error.what());
-            failed += (failed.empty() ? "" : ", ") + family;
+        if (found != books_.end() && !add_family(tally, answers, f, found->second, reconcile_one)) {
             failures_.push_back(who.several_accounts ? username + " " + family : family);
         }
     }
-    if (written) {
-        look_counts_[username] = to_look_at;  // a retry's count replaces the earlier one
+    if (tally.written) {
+        look_counts_[username] = tally.to_look_at;  // a retry's count replaces the earlier one
     }
-    write_review_list(answers, who, others_in_books);
-    if (!failed.empty()) {
-        set_line(failed_line(failed));
-    } else if (written) {
-        set_line(line(to_look_at));
+    write_review_list(answers, who, tally.others_in_books);
+    if (!tally.failed.empty()) {
+        set_line(failed_line(tally.failed));
+    } else if (tally.written) {
+        set_line(line(tally.to_look_at));
     }
     std::lock_guard lock(line_mutex_);
     review_line_ = review_tally_.status_line();

@@ -1,7 +1,6 @@
 #include "record/account_record.h"
 
 #include <map>
-#include <stdexcept>
 #include <tuple>
 #include <utility>
 
@@ -16,17 +15,9 @@ namespace record {
 
 namespace {
 
-std::chrono::year_month_day day_of(const std::string& text) {
-    const auto day = harvest::parse_date_text(text);
-    if (!day) {
-        throw std::invalid_argument("not a date: " + text);
-    }
-    return *day;
-}
-
 store::ChunkKey key_of(const std::string& account, const std::string& family,
                        const harvest::DateChunk& chunk) {
-    return {account, family, day_of(chunk.start), day_of(chunk.end)};
+    return {account, family, harvest::day_of(chunk.start), harvest::day_of(chunk.end)};
 }
 
 // One chunk of one family, the account being known.
@@ -47,7 +38,7 @@ AccountRecord::~AccountRecord() = default;
 
 bool AccountRecord::reusable(const harvest::DateChunk& chunk, std::chrono::sys_seconds last_fetch,
                              std::chrono::sys_seconds now) const {
-    return harvest::chunk_reused(day_of(chunk.end),
+    return harvest::chunk_reused(harvest::day_of(chunk.end),
                                  harvest::LastFetch{platform::local_time(last_fetch), false},
                                  platform::local_time(now), settings_);
 }

@@ -66,4 +66,12 @@ SqlQuery& bind_chunk(SqlQuery& query, const ChunkKey& chunk) {
         .bind(QStringLiteral(":last_day"), day_text(chunk.last_day));
 }
 
+std::string chunk_condition(ChunkMatch match, std::string_view table) {
+    const std::string column = table.empty() ? std::string() : std::string(table) + ".";
+    const bool same = match == ChunkMatch::same;
+    return column + "account = :account AND " + column + "family = :family AND " + column +
+           (same ? "first_day = :first_day AND " : "first_day >= :first_day AND ") + column +
+           (same ? "last_day = :last_day" : "last_day <= :last_day");
+}
+
 }  // namespace store

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 #include <chrono>
+#include <string>
+#include <string_view>
 
 #include "harvest/table/table_result.h"
 #include "store/chunk_key.h"
@@ -26,5 +28,10 @@ std::chrono::sys_seconds seconds(const QVariant& value);
 
 // Binds :account, :family, :first_day and :last_day.
 SqlQuery& bind_chunk(SqlQuery& query, const ChunkKey& chunk);
+
+// The condition whose values bind_chunk binds, on the columns of `table` (an alias, or none):
+// the chunk itself, or with ChunkMatch::within every chunk inside its days.
+enum class ChunkMatch { same, within };
+std::string chunk_condition(ChunkMatch match = ChunkMatch::same, std::string_view table = {});
 
 }  // namespace store

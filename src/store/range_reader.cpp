@@ -12,19 +12,19 @@ namespace store {
 namespace {
 
 // The newest fetch (f) of each chunk of the range; an older one has a newer beside it.
-constexpr const char* kNewestInRange =
-    " WHERE f.account = :account AND f.family = :family"
-    " AND f.first_day >= :first_day AND f.last_day <= :last_day"
-    " AND NOT EXISTS (SELECT 1 FROM fetches n"
-    " WHERE n.account = f.account AND n.family = f.family"
-    " AND n.first_day = f.first_day AND n.last_day = f.last_day"
-    " AND (n.fetched_at > f.fetched_at OR (n.fetched_at = f.fetched_at AND n.id > f.id)))";
+std::string newest_in_range() {
+    return " WHERE " + chunk_condition(ChunkMatch::within, "f") +
+           " AND NOT EXISTS (SELECT 1 FROM fetches n"
+           " WHERE n.account = f.account AND n.family = f.family"
+           " AND n.first_day = f.first_day AND n.last_day = f.last_day"
+           " AND (n.fetched_at > f.fetched_at OR (n.fetched_at = f.fetched_at AND n.id > f.id)))";
+}
 
 std::string headers_statement() {
     return std::string(
                "SELECT f.id, f.first_day, f.last_day, f.fetched_at, f.kind, f.header,"
                " f.row_count FROM fetches f") +
-           kNewestInRange + " ORDER BY f.first_day, f.last_day";
+           newest_in_range() + " ORDER BY f.first_day, f.last_day";
 }
 
 // Ordered as the index of fetches is, so that SQLite walks it and each fetch's blocks in their
@@ -33,7 +33,8 @@ std::string blocks_statement() {
     return std::string(
                "SELECT f.id, b.cells FROM fetches f"
                " JOIN fetch_blocks b ON b.fetch_id = f.id") +
-           kNewestInRange + " ORDER BY f.first_day, f.last_day, f.fetched_at, f.id, b.block_index";
+           newest_in_range() +
+           " ORDER BY f.first_day, f.last_day, f.fetched_at, f.id, b.block_index";
 }
 
 }  // namespace

@@ -32,11 +32,92 @@ bool is_change_kind(const std::string& change) {
 // pass, none of them large to hold.
 constexpr qsizetype kBlockBytes = 64 * 1024;
 
-constexpr const char* kChunkFetchesNewestFirst =
-    "SELECT id, fetched_at, kind, header FROM fetches"
-    " WHERE account = :account AND family = :family"
-    " AND first_day = :first_day AND last_day = :last_day"
-    " ORDER BY fetched_at DESC, id DESC";
+std::string chunk_fetches_newest_first() {
+    return "SELECT id, fetched_at, kind, header FROM fetches WHERE " + chunk_condition() +
+           " ORDER BY fetched_at DESC, id DESC";
+}
+
+void check_changes(const std::vector<BillChange>& changes) {
+    for (const BillChange& change : changes) {
+        if (!is_change_kind(change.change)) {
+            throw std::invalid_argument("not a kind of change: " + change.change);
+        }
+    }
+}
+
+// Answers the new fetch's id, which its blocks of rows carry.
+QVariant insert_fetch(const QSqlDatabase& db, const ChunkKey& chunk,
+                      std::chrono::sys_seconds fetched_at, const QString& kind,
+                      const harvest::TableResult& answer) {
+    SqlQuery insert(db,
+                    "INSERT INTO fetches (account, family, first_day, last_day, fetched_at, kind,"
+                    " header, row_count) VALUES (:account, :family, :first_day, :last_day,"
+                    " :fetched_at, :kind, :header, :row_count) RETURNING id",
+                    "cannot record a fetch");
+    bind_chunk(insert, chunk)
+        .bind(QStringLiteral(":fetched_at"),
+              QVariant::fromValue<qint64>(fetched_at.time_since_epoch().count()))
+        .bind(QStringLiteral(":kind"), kind)
+        .bind(QStringLiteral(":header"), answer.header.empty()
+                                             ? QVariant(QMetaType(QMetaType::QByteArray))
+                                             : QVariant(encode_cells(answer.header.front())))
+        .bind(QStringLiteral(":row_count"),
+              QVariant::fromValue<qint64>(static_cast<qint64>(answer.rows.size())))
+        .exec();
+    if (!insert.next()) {
+        throw StoreError("cannot record a fetch: no id came back");
+    }
+    return insert.value(0);
+}
+
+void insert_blocks(const QSqlDatabase& db, const QVariant& fetch_id,
+                   const harvest::TableRows& rows) {
+    SqlQuery insert_block(db,
+                          "INSERT INTO fetch_blocks (fetch_id, block_index, cells)"
+                          " VALUES (:fetch_id, :block, :cells)",
+                          "cannot record a row");
+    qint64 index = 0;
+    const auto insert = [&](const QByteArray& block) {
+        insert_block.bind(QStringLiteral(":fetch_id"), fetch_id)
+            .bind(QStringLiteral(":block"), QVariant::fromValue(index++))
+            .bind(QStringLiteral(":cells"), block)
+            .exec();
+    };
+    QByteArray block;
+    for (const harvest::RowView row : rows) {
+        if (block.isEmpty()) {
+            block.reserve(kBlockBytes + kBlockBytes / 4);
+        }
+        append_cells(block, row);
+        if (block.size() >= kBlockBytes) {
+            insert(block);
+            block = QByteArray();
+        }
+    }
+    if (!block.isEmpty()) {
+        insert(block);
+    }
+}
+
+// Only the newest fetch and the one before it are ever read back.
+void drop_older_fetches(const QSqlDatabase& db, const ChunkKey& chunk) {
+    SqlQuery older(db, chunk_fetches_newest_first().c_str(), "cannot drop older fetches");
+    bind_chunk(older, chunk).exec();
+    std::vector<QVariant> stale;
+    for (int seen = 0; older.next(); ++seen) {
+        if (seen >= 2) {
+            stale.push_back(older.value(0));
+        }
+    }
+    for (const QVariant& id : stale) {
+        SqlQuery(db, "DELETE FROM fetch_blocks WHERE fetch_id = :id", "cannot drop older fetches")
+            .bind(QStringLiteral(":id"), id)
+            .exec();
+        SqlQuery(db, "DELETE FROM fetches WHERE id = :id", "cannot drop older fetches")
+            .bind(QStringLiteral(":id"), id)
+            .exec();
+    }
+}
 
 QString next_connection_name() {
     static std::atomic<unsigned> count{0};
@@ -84,88 +165,16 @@ QSqlDatabase RecordStore::database() const {
 void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds fetched_at,
                                const harvest::TableResult& answer,
                                const std::vector<BillChange>& changes) {
-    for (const BillChange& change : changes) {
-        if (!is_change_kind(change.change)) {
-            throw std::invalid_argument("not a kind of change: " + change.change);
-        }
-    }
+    check_changes(changes);
     naming_the_place(place_, [&] {
         const QString kind = kind_text(answer.kind);
         const QSqlDatabase db = database();
         Transaction transaction(db, Transaction::Mode::write);
-
         if (!changes.empty()) {
             record_changes(db, chunk, fetched_at, changes);
         }
-
-        QVariant fetch_id;
-        {
-            SqlQuery insert_fetch(
-                db,
-                "INSERT INTO fetches (account, family, first_day, last_day, fetched_at, kind,"
-                " header, row_count) VALUES (:account, :family, :first_day, :last_day,"
-                " :fetched_at, :kind, :header, :row_count) RETURNING id",
-                "cannot record a fetch");
-            bind_chunk(insert_fetch, chunk)
-                .bind(QStringLiteral(":fetched_at"),
-                      QVariant::fromValue<qint64>(fetched_at.time_since_epoch().count()))
-                .bind(QStringLiteral(":kind"), kind)
-                .bind(QStringLiteral(":header"),
-                      answer.header.empty() ? QVariant(QMetaType(QMetaType::QByteArray))
-                                            : QVariant(encode_cells(answer.header.front())))
-                .bind(QStringLiteral(":row_count"),
-                      QVariant::fromValue<qint64>(static_cast<qint64>(answer.rows.size())))
-                .exec();
-            if (!insert_fetch.next()) {
-                throw StoreError("cannot record a fetch: no id came back");
-            }
-            fetch_id = insert_fetch.value(0);
-        }
-
-        SqlQuery insert_block(db,
-                              "INSERT INTO fetch_blocks (fetch_id, block_index, cells)"
-                              " VALUES (:fetch_id, :block, :cells)",
-                              "cannot record a row");
-        qint64 index = 0;
-        const auto insert = [&](const QByteArray& block) {
-            insert_block.bind(QStringLiteral(":fetch_id"), fetch_id)
-                .bind(QStringLiteral(":block"), QVariant::fromValue(index++))
-                .bind(QStringLiteral(":cells"), block)
-                .exec();
-        };
-        QByteArray block;
-        for (const harvest::RowView row : answer.rows) {
-            if (block.isEmpty()) {
-                block.reserve(kBlockBytes + kBlockBytes / 4);
-            }
-            append_cells(block, row);
-            if (block.size() >= kBlockBytes) {
-                insert(block);
-                block = QByteArray();
-            }
-        }
-        if (!block.isEmpty()) {
-            insert(block);
-        }
-
-        // Only the newest fetch and the one before it are ever read back.
-        SqlQuery older(db, kChunkFetchesNewestFirst, "cannot drop older fetches");
-        bind_chunk(older, chunk).exec();
-        std::vector<QVariant> stale;
-        for (int seen = 0; older.next(); ++seen) {
-            if (seen >= 2) {
-                stale.push_back(older.value(0));
-            }
-        }
-        for (const QVariant& id : stale) {
-            SqlQuery(db, "DELETE FROM fetch_blocks WHERE fetch_id = :id",
-                     "cannot drop older fetches")
-                .bind(QStringLiteral(":id"), id)
-                .exec();
-            SqlQuery(db, "DELETE FROM fetches WHERE id = :id", "cannot drop older fetches")
-                .bind(QStringLiteral(":id"), id)
-                .exec();
-        }
+        insert_blocks(db, insert_fetch(db, chunk, fetched_at, kind, answer), answer.rows);
+        drop_older_fetches(db, chunk);
         transaction.commit();
     });
 }
@@ -175,13 +184,10 @@ void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds f
 void RecordStore::record_changes(const QSqlDatabase& db, const ChunkKey& chunk,
                                  std::chrono::sys_seconds fetched_at,
                                  const std::vector<BillChange>& changes) {
-    SqlQuery previous(db,
-                      "SELECT fetched_at FROM fetches"
-                      " WHERE account = :account AND family = :family"
-                      " AND first_day = :first_day AND last_day = :last_day"
-                      " AND fetched_at <= :fetched_at"
-                      " ORDER BY fetched_at DESC, id DESC LIMIT 1",
-                      "cannot record the changes");
+    const std::string statement = "SELECT fetched_at FROM fetches WHERE " + chunk_condition() +
+                                  " AND fetched_at <= :fetched_at"
+                                  " ORDER BY fetched_at DESC, id DESC LIMIT 1";
+    SqlQuery previous(db, statement.c_str(), "cannot record the changes");
     bind_chunk(previous, chunk).bind(QStringLiteral(":fetched_at"), time_value(fetched_at)).exec();
     if (!previous.next()) {
         return;  // nothing to have changed from
@@ -222,7 +228,7 @@ std::optional<ChunkRecord> RecordStore::fetch(const ChunkKey& chunk, int newer_o
     const QSqlDatabase db = database();
     // One snapshot, so a writer dropping this fetch cannot part its header from its rows.
     Transaction transaction(db, Transaction::Mode::read);
-    SqlQuery fetches(db, kChunkFetchesNewestFirst, "cannot read the fetches");
+    SqlQuery fetches(db, chunk_fetches_newest_first().c_str(), "cannot read the fetches");
     bind_chunk(fetches, chunk).exec();
     for (int skipped = 0; skipped <= newer_ones; ++skipped) {
         if (!fetches.next()) {
@@ -269,12 +275,10 @@ std::vector<FetchSummary> RecordStore::list() const {
 
 std::optional<ChunkHeader> RecordStore::latest_header(const ChunkKey& chunk) const {
     return naming_the_place(place_, [&]() -> std::optional<ChunkHeader> {
-        SqlQuery query(database(),
-                       "SELECT fetched_at, kind, header, row_count FROM fetches"
-                       " WHERE account = :account AND family = :family"
-                       " AND first_day = :first_day AND last_day = :last_day"
-                       " ORDER BY fetched_at DESC, id DESC LIMIT 1",
-                       "cannot read the fetches");
+        const std::string statement =
+            "SELECT fetched_at, kind, header, row_count FROM fetches WHERE " + chunk_condition() +
+            " ORDER BY fetched_at DESC, id DESC LIMIT 1";
+        SqlQuery query(database(), statement.c_str(), "cannot read the fetches");
         bind_chunk(query, chunk).exec();
         if (!query.next()) {
             return std::nullopt;

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <span>
+#include <string>
 
 #include "store/dialect.h"
 #include "store/sql_query.h"
+#include "store/store_error.h"
 
 namespace store {
 
@@ -81,6 +83,14 @@ void migrate(const QSqlDatabase& database, int from, int to) {
             run_statement(database, in_dialect(statement, dialect).c_str(),
                           "cannot update the record's tables");
         }
+    }
+}
+
+void refuse_newer(int version) {
+    if (version > kSchemaVersion) {
+        throw StoreError("written by a newer version of the program (version " +
+                         std::to_string(version) + "; this one knows up to " +
+                         std::to_string(kSchemaVersion) + "), so it is left as it is");
     }
 }
 

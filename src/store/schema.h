@@ -12,4 +12,7 @@ inline constexpr int kSchemaVersion = 3;
 // the older version whole.
 void migrate(const QSqlDatabase& database, int from, int to = kSchemaVersion);
 
+// Throws a StoreError when the tables' version is newer than this build knows.
+void refuse_newer(int version);
+
 }  // namespace store

@@ -64,13 +64,6 @@ QSqlDatabase connect_to_server(const QString& connection, const StoreLocation& l
 QSqlDatabase open_server_database(const QString& connection, const StoreLocation& location) {
     QSqlDatabase db = connect_to_server(connection, location);
     // Nothing is written before the version is known to be one this build understands.
-    const auto refuse_newer = [](int version) {
-        if (version > kSchemaVersion) {
-            throw StoreError("written by a newer version of the program (version " +
-                             std::to_string(version) + "; this one knows up to " +
-                             std::to_string(kSchemaVersion) + "), so it is left as it is");
-        }
-    };
     refuse_newer(version_of(db));
     if (version_of(db) < kSchemaVersion) {
         Transaction transaction(db, Transaction::Mode::write);

@@ -58,11 +58,7 @@ QSqlDatabase open_sqlite_file(const QString& connection, const std::filesystem::
     }
     // Nothing is written before the version is known to be one this build understands.
     const int version = version_of(db);
-    if (version > kSchemaVersion) {
-        throw StoreError("written by a newer version of the program (version " +
-                         std::to_string(version) + "; this one knows up to " +
-                         std::to_string(kSchemaVersion) + "), so it is left as it is");
-    }
+    refuse_newer(version);
     // Blocks of rows span fewer pages, each looked up on its own. It takes effect only on a
     // file with nothing in it yet, before the journal is set.
     run_statement(db, "PRAGMA page_size = 16384", "cannot set the page size");

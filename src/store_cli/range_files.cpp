@@ -20,16 +20,8 @@ std::string describe(const std::vector<harvest::DateChunk>& chunks) {
     return text;
 }
 
-std::chrono::year_month_day day_of(const std::string& text) {
-    const auto day = harvest::parse_date_text(text);
-    if (!day) {
-        throw std::invalid_argument("not a date (DD/MM/YYYY): " + text);
-    }
-    return *day;
-}
-
 store::ChunkKey key_of(const Range& range, const harvest::DateChunk& chunk) {
-    return {range.account, range.family, day_of(chunk.start), day_of(chunk.end)};
+    return {range.account, range.family, harvest::day_of(chunk.start), harvest::day_of(chunk.end)};
 }
 
 bool has_data_rows(const store::ChunkHeader& header) {
@@ -42,7 +34,7 @@ MissingChunks::MissingChunks(std::vector<harvest::DateChunk> chunks)
     : std::runtime_error(describe(chunks)), chunks_(std::move(chunks)) {}
 
 std::vector<harvest::DateChunk> range_chunks(const Range& range) {
-    if (day_of(range.from) > day_of(range.to)) {
+    if (harvest::day_of(range.from) > harvest::day_of(range.to)) {
         throw std::invalid_argument("the range ends before it starts: " + range.from + " to " +
                                     range.to);
     }
@@ -78,7 +70,7 @@ std::vector<std::size_t> range_parts(const store::RangeReader& reader, const Ran
 }
 
 store::ChunkKey range_key(const Range& range) {
-    return {range.account, range.family, day_of(range.from), day_of(range.to)};
+    return {range.account, range.family, harvest::day_of(range.from), harvest::day_of(range.to)};
 }
 
 void write_range_csv(const store::RecordStore& record, const Range& range,

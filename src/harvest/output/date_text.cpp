@@ -2,6 +2,7 @@
 #include "platform/character_codes.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace harvest {
 
@@ -43,6 +44,14 @@ std::optional<std::chrono::year_month_day> parse_date_text(std::string_view text
         return std::nullopt;
     }
     return date;
+}
+
+std::chrono::year_month_day day_of(const std::string& text) {
+    const auto day = parse_date_text(text);
+    if (!day) {
+        throw std::invalid_argument("not a date (DD/MM/YYYY): " + text);
+    }
+    return *day;
 }
 
 std::string format_date_text(std::chrono::year_month_day date) {
