@@ -75,12 +75,14 @@ bool BrowserStart::use_portal_addresses() {
 bool BrowserStart::use_page_wait_setting() {
     try {
         const settings::PageWaitSetting setting = settings::page_wait_setting_from(
-            platform::get_env("PAGE_WAIT_SECONDS"), platform::get_env("FIXED_PAUSES"));
-        pauser_.use({setting.fixed_pauses, setting.limit});
+            platform::get_env("PAGE_WAIT_SECONDS"), platform::get_env("FIXED_PAUSES"),
+            platform::get_env("DOWNLOAD_WAIT_SECONDS"));
+        pauser_.use({setting.fixed_pauses, setting.limit, setting.download_limit});
         return true;
     } catch (const settings::InvalidPageWait& error) {
         spdlog::error("{}", error.what());
-        status_.updateStatusAndRaise("Invalid PAGE_WAIT_SECONDS in config.env (5 to 600 seconds)");
+        status_.updateStatusAndRaise("Invalid " + error.key() +
+                                     " in config.env (5 to 600 seconds)");
         return false;
     }
 }

@@ -81,7 +81,7 @@ fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
     }
     spdlog::info("Clicked 'Export to Excel' button. Waiting for download...");
     return harvest::wait_for_download(folders, std::move(before), pauser.clock(),
-                                      std::chrono::seconds(30), pauser.poll_interval());
+                                      pauser.waits().download_limit, pauser.poll_interval());
 }
 
 // Go has been answered once the page that was there has gone and the new one has loaded

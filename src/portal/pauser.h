@@ -18,6 +18,7 @@ namespace portal {
 struct PageWaits {
     bool fixed_pauses = false;
     std::chrono::milliseconds limit = std::chrono::seconds(60);
+    std::chrono::milliseconds download_limit = std::chrono::seconds(30);
 };
 
 // What a wait for the page waits for: `holds` answers whether the page has answered yet.

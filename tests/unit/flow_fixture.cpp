@@ -117,6 +117,7 @@ void FlowFixture::SetUp() {
     unsetenv("DEBUG_HEADLESS");
     unsetenv("SAVE_DIAGNOSTICS");
     unsetenv("PAGE_WAIT_SECONDS");
+    unsetenv("DOWNLOAD_WAIT_SECONDS");
     if (fixed_pauses_under_test()) {
         setenv("FIXED_PAUSES", "true", 1);
     } else {
@@ -137,6 +138,9 @@ void FlowFixture::SetUp() {
 }
 
 void FlowFixture::TearDown() {
+    if (!portal_) {
+        return;  // skipped before SetUp made anything
+    }
     // A post left in the queue would outlive the object it calls.
     run_posts();
     // A page that the session could not open would make a run pass on a login the portal

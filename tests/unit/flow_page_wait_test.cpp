@@ -175,6 +175,25 @@ TEST_F(PageWaitFixture, LimitComesFromTheSetting) {
         << testing::PrintToString(all);
 }
 
+// An export that never arrives fails each attempt once the download limit of config.env has
+// passed, not the 30 s of before.
+TEST_F(PageWaitFixture, DownloadLimitComesFromTheSetting) {
+    std::ofstream(data_folder() / "config.env") << "DOWNLOAD_WAIT_SECONDS=7\n";
+    start("outward,user,secret,01/04/2024,05/04/2024");
+    launcher_->port_open = true;
+    launcher_->attached_page = "mainmenu";
+    portal_->export_never = {first_chunk};
+    gui_->start_flow();
+    run_posts();
+    const Lines all = records();
+    EXPECT_EQ(
+        std::count(all.begin(), all.end(), attempt_error(1, "Excel export download timed out!")), 1)
+        << testing::PrintToString(all);
+    // Three attempts, each waiting 7 s for its download, with the pages' own pauses beside.
+    EXPECT_GE(pauser_->elapsed, seconds(21));
+    EXPECT_LT(pauser_->elapsed, seconds(60));
+}
+
 // The fields' dates are part of the answer: a result shown while the fields hold other dates
 // is not this chunk's yet.
 TEST_F(PageWaitFixture, ResultBesideOtherDatesIsNotTheAnswer) {

@@ -256,6 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
             .expected = {.statuses = {"Invalid PAGE_WAIT_SECONDS in config.env (5 to 600 seconds)"},
                          .records = {"[ERROR] - PAGE_WAIT_SECONDS must be a whole number of "
                                      "seconds from 5 to 600, not \"4\""}},
+            .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); }},
+        StartUpCase{
+            .name = "invalid_download_wait_stops_before_any_browser",
+            .arrange = [](FlowFixture&) { setenv("DOWNLOAD_WAIT_SECONDS", "30s", 1); },
+            .expected = {.statuses = {"Invalid DOWNLOAD_WAIT_SECONDS in config.env (5 to 600 "
+                                      "seconds)"},
+                         .records = {"[ERROR] - DOWNLOAD_WAIT_SECONDS must be a whole number of "
+                                     "seconds from 5 to 600, not \"30s\""}},
             .check = [](FlowFixture& f) { EXPECT_TRUE(f.launcher_->opened.empty()); }}),
     [](const testing::TestParamInfo<StartUpCase>& info) { return std::string(info.param.name); });
 

@@ -175,6 +175,27 @@ TEST(PageWaitSetting, LimitIsAWholeNumberOfSecondsFrom5To600) {
     }
 }
 
+TEST(PageWaitSetting, DownloadLimitIsItsOwnSetting) {
+    const std::pair<std::optional<std::string>, int> cases[] = {
+        {std::nullopt, 30}, {"", 30}, {"5", 5}, {" 120 ", 120}, {"4", -1}, {"601", -1}, {"1m", -1},
+    };
+    for (const auto& [value, seconds] : cases) {
+        const std::string label = value.value_or("(absent)");
+        if (seconds < 0) {
+            try {
+                settings::page_wait_setting_from(std::nullopt, std::nullopt, value);
+                ADD_FAILURE() << label << " was taken";
+            } catch (const settings::InvalidPageWait& error) {
+                EXPECT_EQ(error.key(), "DOWNLOAD_WAIT_SECONDS") << label;
+            }
+            continue;
+        }
+        const auto setting = settings::page_wait_setting_from("20", std::nullopt, value);
+        EXPECT_EQ(setting.download_limit, std::chrono::seconds(seconds)) << label;
+        EXPECT_EQ(setting.limit, std::chrono::seconds(20)) << label;
+    }
+}
+
 TEST(PageWaitSetting, FixedPausesOnlyWhenSwitchedOn) {
     const std::pair<std::optional<std::string>, bool> cases[] = {
         {std::nullopt, false}, {"", false},      {"false", false}, {"0", false},
