@@ -79,6 +79,9 @@ bool RecordUse::use_settings() {
 }
 
 void RecordUse::begin_account() {
+    decided_at_.reset();
+    served_.reset();
+    account_counted_ = 0;
     if (!out_of_reach_) {
         set_lines({}, {});
     }
@@ -109,6 +112,13 @@ void RecordUse::release_account_lock() {
 std::chrono::sys_seconds RecordUse::now() const {
     const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
     return std::chrono::floor<std::chrono::seconds>(now);
+}
+
+std::chrono::sys_seconds RecordUse::decision_time() {
+    if (!decided_at_) {
+        decided_at_ = now();
+    }
+    return *decided_at_;
 }
 
 std::unique_ptr<record::AccountRecord> RecordUse::open_record(const std::string& account) {
@@ -152,6 +162,9 @@ std::string RecordUse::status_lines() const {
 }
 
 bool RecordUse::serves_whole_account(const Account& account) {
+    served_.reset();
+    // A reading of its own: a refused OTP enters the start again, later.
+    decided_at_ = now();
     std::vector<harvest::DateChunk> chunks;
     try {
         chunks = harvest::get_date_chunks(account.from_date_str, account.to_date_str);
@@ -162,46 +175,83 @@ bool RecordUse::serves_whole_account(const Account& account) {
     if (!record) {
         return false;
     }
+    auto answers = std::make_unique<harvest::ChunkAnswers>(
+        harvest::choose_families(account.module_name, account.username, account.from_date_str,
+                                 account.to_date_str),
+        std::move(chunks));
     try {
-        const auto families = harvest::choose_families(account.module_name, account.username,
-                                                       account.from_date_str, account.to_date_str);
-        if (!record->count_reusable(families, chunks, now()).all()) {
+        if (!record->count_reusable(answers->families(), answers->chunks(), *decided_at_).all()) {
             return false;
         }
     } catch (const std::exception& error) {
         record_cannot_be_used(error.what());
         return false;
     }
+    // Read now, so that a fetch that cannot be reused logs the account in; what was read is
+    // the new harvest's all the same.
+    record::ReuseCount count;
+    if (!take_into(*record, *answers, *decided_at_, count)) {
+        return false;
+    }
+    served_ = std::move(answers);
+    served_count_ = count;
+    if (!count.all()) {
+        return false;
+    }
     spdlog::info("Every date chunk of {} is in the record: no login.", account.username);
     return true;
+}
+
+bool RecordUse::take_into(record::AccountRecord& record, harvest::ChunkAnswers& answers,
+                          std::chrono::sys_seconds at, record::ReuseCount& count) {
+    try {
+        count = record.take_reusable(
+            answers, at,
+            [](const std::string& family, const harvest::DateChunk& chunk) {
+                spdlog::info("Taken from the record: {} {} to {}", family, chunk.start, chunk.end);
+            },
+            [](const std::string& family, const harvest::DateChunk& chunk, std::size_t read,
+               std::size_t recorded) {
+                spdlog::warn(
+                    "The record's fetch of {} {} to {} has {} rows of its {}: the chunk is "
+                    "fetched again",
+                    family, chunk.start, chunk.end, read, recorded);
+            });
+        return true;
+    } catch (const std::exception& error) {
+        // What was taken before the failure is the record's answer all the same.
+        record_cannot_be_used(error.what());
+        return false;
+    }
 }
 
 void RecordUse::take_chunks_from_record(harvest::ChunkAnswers& answers,
                                         const std::string& account) {
     run_changes_.clear();
     every_fetch_compared_ = false;
+    fetched_count_ = 0;
+    account_counted_ = 0;
     if (out_of_reach_) {
         return;
     }
     set_lines({}, {});
-    const auto record = open_record(account);
-    if (!record) {
-        return;
-    }
-    try {
-        const record::ReuseCount count = record->take_reusable(
-            answers, now(), [](const std::string& family, const harvest::DateChunk& chunk) {
-                spdlog::info("Taken from the record: {} {} to {}", family, chunk.start, chunk.end);
-            });
-        every_fetch_compared_ = true;
-        if (count.reused > 0) {
-            spdlog::info("{}", reuse_line(count));
-            set_lines(reuse_line(count), {});
-            status_.updateStatus("Preparing report extraction...");
+    record::ReuseCount count;
+    if (served_ && served_->families() == answers.families() &&
+        served_->chunks() == answers.chunks()) {
+        answers = std::move(*served_);
+        count = served_count_;
+    } else {
+        const auto record = open_record(account);
+        if (!record || !take_into(*record, answers, decision_time(), count)) {
+            return;
         }
-    } catch (const std::exception& error) {
-        // What was taken before the failure is the record's answer all the same.
-        record_cannot_be_used(error.what());
+    }
+    served_.reset();
+    every_fetch_compared_ = true;
+    if (count.reused > 0) {
+        spdlog::info("{}", reuse_line(count));
+        set_lines(reuse_line(count), {});
+        status_.updateStatus("Preparing report extraction...");
     }
 }
 
@@ -220,6 +270,7 @@ void RecordUse::record_fetched_chunk(const std::string& account, const std::stri
         for (harvest::RunChange& change : record->record_fetch(family, chunk, now(), answer)) {
             run_changes_.push_back(std::move(change));
         }
+        ++fetched_count_;
     } catch (const std::exception& error) {
         every_fetch_compared_ = false;
         record_cannot_be_used(error.what());
@@ -228,7 +279,7 @@ void RecordUse::record_fetched_chunk(const std::string& account, const std::stri
 
 void RecordUse::write_changes_files(const std::filesystem::path& folder,
                                     const std::string& account) {
-    if (!every_fetch_compared_ || out_of_reach_) {
+    if (!every_fetch_compared_ || out_of_reach_ || fetched_count_ == 0) {
         return;
     }
     const auto csv = folder / harvest::kChangesCsvName;
@@ -248,7 +299,8 @@ void RecordUse::write_changes_files(const std::filesystem::path& folder,
     } catch (const std::exception& error) {
         spdlog::error("Could not write workbook {}: {}", workbook.string(), error.what());
     }
-    run_change_count_ += run_changes_.size();
+    run_change_count_ += run_changes_.size() - account_counted_;
+    account_counted_ = run_changes_.size();
     changes_written_ = true;
     std::lock_guard lock(lines_mutex_);
     changes_line_ = changes_line(run_changes_.size());

@@ -11,6 +11,7 @@
 
 #include "harvest/changes_files.h"
 #include "harvest/reuse_rule.h"
+#include "record/account_record.h"
 #include "store/store_location.h"
 
 namespace harvest {
@@ -20,7 +21,6 @@ struct TableResult;
 }  // namespace harvest
 namespace record {
 class AccountRecord;
-struct ReuseCount;
 }  // namespace record
 namespace store {
 class AccountLock;
@@ -57,15 +57,17 @@ class RecordUse {
     // another run holds it (logged).
     bool take_account_lock(const std::string& account);
     void release_account_lock();
-    // True when the record holds every chunk of the account: its harvest needs no login.
+    // True when the record holds every chunk of the account: its harvest needs no login. The
+    // clock is read once here, and what is taken from the record is judged by that reading.
     bool serves_whole_account(const Account& account);
     // Answers the new harvest's chunks that the record serves, from the record.
     void take_chunks_from_record(harvest::ChunkAnswers& answers, const std::string& account);
     // A fetched chunk into the record; what changed since its previous fetch is kept.
     void record_fetched_chunk(const std::string& account, const std::string& family,
                               const harvest::DateChunk& chunk, const harvest::TableResult& answer);
-    // The changes files of the account's harvest, only when every fetched chunk was compared:
-    // a partial list would read as "nothing else changed".
+    // The changes files of the account's harvest, only when every fetched chunk was compared
+    // (a partial list would read as "nothing else changed") and one was fetched at all (a run
+    // served by the record leaves the list of the run before).
     void write_changes_files(const std::filesystem::path& folder, const std::string& account);
     // The run has ended: the status line counts the changes of every account.
     void end_of_run();
@@ -79,6 +81,11 @@ class RecordUse {
     std::unique_ptr<record::AccountRecord> open_record(const std::string& account);
     void record_cannot_be_used(const std::string& reason);
     std::chrono::sys_seconds now() const;
+    // The account's one reading of the clock, taken at its first use.
+    std::chrono::sys_seconds decision_time();
+    // Reads every reusable chunk into `answers`; false on a failure (given up).
+    bool take_into(record::AccountRecord& record, harvest::ChunkAnswers& answers,
+                   std::chrono::sys_seconds at, record::ReuseCount& count);
     void set_lines(std::string reuse, std::string changes);
 
     std::filesystem::path output_dir_;
@@ -88,10 +95,18 @@ class RecordUse {
     std::optional<store::StoreLocation> location_;
     std::unique_ptr<store::AccountLock> account_lock_;
     bool out_of_reach_ = false;
+    std::optional<std::chrono::sys_seconds> decided_at_;
+    // The account's harvest as the record served it whole, for the harvest to start from.
+    std::unique_ptr<harvest::ChunkAnswers> served_;
+    record::ReuseCount served_count_;
     std::vector<harvest::RunChange> run_changes_;
     // Every fetched chunk of the harvest was compared with its previous fetch.
     bool every_fetch_compared_ = false;
+    std::size_t fetched_count_ = 0;  // chunks of the harvest fetched and recorded
     std::size_t run_change_count_ = 0;
+    // Of the account's changes, those already in run_change_count_: a second pass writes the
+    // account's list again, with the first pass's changes in it.
+    std::size_t account_counted_ = 0;
     bool changes_written_ = false;
     mutable std::mutex lines_mutex_;
     std::string reuse_line_;

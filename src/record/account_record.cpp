@@ -75,8 +75,8 @@ ReuseCount AccountRecord::count_reusable(const std::vector<std::string>& familie
 }
 
 ReuseCount AccountRecord::take_reusable(harvest::ChunkAnswers& harvest,
-                                        std::chrono::sys_seconds now,
-                                        const ReusedChunk& on_reused) const {
+                                        std::chrono::sys_seconds now, const ReusedChunk& on_reused,
+                                        const DamagedChunk& on_damaged) const {
     ReuseCount count = count_reusable(harvest.families(), harvest.chunks(), now);
     if (count.reused == 0) {
         return count;
@@ -90,6 +90,10 @@ ReuseCount AccountRecord::take_reusable(harvest::ChunkAnswers& harvest,
             const harvest::DateChunk& chunk = harvest.chunks()[c];
             auto recorded = store_->latest(key_of(account_, family, chunk));
             if (!recorded || !reusable(chunk, recorded->fetched_at, now)) {
+                continue;
+            }
+            if (recorded->answer.rows.size() != recorded->row_count) {
+                on_damaged(family, chunk, recorded->answer.rows.size(), recorded->row_count);
                 continue;
             }
             ++count.reused;
@@ -111,7 +115,8 @@ std::vector<harvest::RunChange> AccountRecord::record_fetch(const std::string& f
     const auto before = store_->latest(key);
     std::vector<harvest::RunChange> changes;
     std::vector<store::BillChange> kept;  // the history, beside the fetch
-    if (before) {
+    // A fetch that lost rows would show them all as new.
+    if (before && before->answer.rows.size() == before->row_count) {
         const auto previous_fetch = platform::local_time(before->fetched_at);
         for (harvest::ChunkChange& change :
              harvest::chunk_changes({before->answer.header_row(), before->answer.rows},

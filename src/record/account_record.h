@@ -35,6 +35,9 @@ struct ReuseCount {
 class AccountRecord {
   public:
     using ReusedChunk = std::function<void(const std::string& family, const harvest::DateChunk&)>;
+    // A recorded fetch whose rows are fewer or more than it was recorded with.
+    using DamagedChunk = std::function<void(const std::string& family, const harvest::DateChunk&,
+                                            std::size_t rows_read, std::size_t rows_recorded)>;
 
     AccountRecord(std::unique_ptr<store::RecordStore> store, std::string account,
                   harvest::ReuseSettings settings);
@@ -48,8 +51,10 @@ class AccountRecord {
                               std::chrono::sys_seconds now) const;
     // Answers every chunk of `harvest` still to be fetched that the record serves with the
     // recorded answer; `on_reused` is told each, families in order and chunks in date order.
+    // A fetch whose rows do not add up to its count is not reused: `on_damaged` is told, and the
+    // chunk stays to be fetched.
     ReuseCount take_reusable(harvest::ChunkAnswers& harvest, std::chrono::sys_seconds now,
-                             const ReusedChunk& on_reused) const;
+                             const ReusedChunk& on_reused, const DamagedChunk& on_damaged) const;
     // Records a fetched answer (not a failure) in a transaction of its own, and answers what
     // changed since the chunk's previous fetch; nothing for a first fetch.
     std::vector<harvest::RunChange> record_fetch(const std::string& family,

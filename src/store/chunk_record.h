@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 #include "harvest/table/table_result.h"
 
@@ -10,6 +11,8 @@ namespace store {
 struct ChunkRecord {
     std::chrono::sys_seconds fetched_at;
     harvest::TableResult answer;
+    // The rows recorded with the fetch: fewer in `answer` means blocks of rows were lost.
+    std::size_t row_count = 0;
 };
 
 }  // namespace store

@@ -33,8 +33,8 @@ bool is_change_kind(const std::string& change) {
 constexpr qsizetype kBlockBytes = 64 * 1024;
 
 std::string chunk_fetches_newest_first() {
-    return "SELECT id, fetched_at, kind, header FROM fetches WHERE " + chunk_condition() +
-           " ORDER BY fetched_at DESC, id DESC";
+    return "SELECT id, fetched_at, kind, header, row_count FROM fetches WHERE " +
+           chunk_condition() + " ORDER BY fetched_at DESC, id DESC";
 }
 
 void check_changes(const std::vector<BillChange>& changes) {
@@ -235,7 +235,8 @@ std::optional<ChunkRecord> RecordStore::fetch(const ChunkKey& chunk, int newer_o
             return std::nullopt;
         }
     }
-    ChunkRecord record{seconds(fetches.value(1)), {}};
+    ChunkRecord record{
+        seconds(fetches.value(1)), {}, static_cast<std::size_t>(fetches.value(4).toLongLong())};
     record.answer.kind = parse_kind(fetches.value(2).toString());
     if (!fetches.is_null(3)) {
         decode_cells(fetches.value(3).toByteArray(), record.answer.header);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "flow_fixture.h"
 #include "store/account_lock.h"
@@ -70,8 +72,8 @@ TEST_F(RecordRuns, TheSameRunAgainTakesEveryChunkFromTheRecordWithoutABrowser) {
     }
     EXPECT_TRUE(
         has_status("Download Completed Successfully!\nTaken from the record: 3 of 3 date "
-                   "chunks" +
-                   no_changes_line));
+                   "chunks"))
+        << "nothing was compared, so no count of changes";
     EXPECT_EQ(exits, (std::vector<int>{0, 0}));
 }
 
@@ -129,6 +131,105 @@ TEST_F(RecordRuns, FetchAllFetchesEveryChunkAndWritesWhatChanged) {
     EXPECT_TRUE(
         has_status("Download Completed Successfully!\nChanges since the last fetch: 3 "
                    "(ewaybill_changes.csv)"));
+}
+
+TEST_F(RecordRuns, ARunServedWholeLeavesTheChangesOfTheRunBefore) {
+    setenv("FETCH_ALL", "true", 1);
+    run_once();
+    portal_->edit_rows = [](const Chunk& chunk, std::vector<std::vector<std::string>>& rows) {
+        if (chunk.from == "01/04/2024") {
+            rows.push_back({"341099997", "05/04/2024", "New Party", "1,00"});
+        }
+    };
+    run_once();
+    const fs::path changes = data_folder() / "ewaybill_changes.csv";
+    const std::string listed = read_file(changes);
+    ASSERT_NE(listed.find("user,outward,341099997,new,"), std::string::npos);
+    const auto workbook = read_file(data_folder() / "ewaybill_changes.xlsx");
+
+    unsetenv("FETCH_ALL");
+    const auto gos = portal_->go_clicks.size();
+    run_once();
+    ASSERT_EQ(portal_->go_clicks.size(), gos) << "served whole from the record";
+    EXPECT_EQ(read_file(changes), listed);
+    EXPECT_EQ(read_file(data_folder() / "ewaybill_changes.xlsx"), workbook);
+    EXPECT_TRUE(
+        has_status("Download Completed Successfully!\nTaken from the record: 3 of 3 date chunks"));
+}
+
+TEST_F(RecordRuns, AFetchThatLostRowsIsFetchedAgain) {
+    run_once();
+    const auto chunks = april_chunks("outward");
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(QString::fromStdString((data_folder() / "ewaybill.db").string()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery drop(db);
+        ASSERT_TRUE(
+            drop.exec(QStringLiteral("DELETE FROM fetch_blocks WHERE fetch_id IN"
+                                     " (SELECT id FROM fetches WHERE first_day = '2024-04-06')")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    portal_->go_clicks.clear();
+
+    run_once();
+    EXPECT_EQ(portal_->go_clicks, std::vector<Chunk>{chunks[1]})
+        << "the account logs in for the chunk that lost its rows";
+    EXPECT_EQ(csv(), expected_csv());
+    EXPECT_EQ(count_record("[WARNING] - The record's fetch of outward 06/04/2024 to 10/04/2024 "
+                           "has 0 rows of its 5: the chunk is fetched again"),
+              1);
+    EXPECT_EQ(exits, (std::vector<int>{0, 0}));
+    EXPECT_EQ(count_record(no_changes_saved), 1) << "not every row of the chunk is new";
+}
+
+TEST_F(RecordRuns, ChangesAreCountedOnceThroughASecondPassAndAcrossAccounts) {
+    setenv("FETCH_ALL", "true", 1);
+    const std::string two_accounts =
+        "outward,alice,pw-a,01/04/2024,10/04/2024\n"
+        "inward,bob,pw-b,11/04/2024,15/04/2024\n";
+    portal_->passwords = {{"alice", "pw-a"}, {"bob", "pw-b"}};
+    portal_->otps = {{"alice", "111111"}, {"bob", "222222"}};
+    const auto run_both = [&] {
+        statuses.clear();
+        start(two_accounts);
+        on_worker([this] { gui_->start_flow(); });
+        for (const char* otp : {"111111", "222222"}) {
+            on_worker([this] { gui_->submit_captcha_code("x7Kq"); });
+            on_worker([this, otp] { gui_->submit_otp_code(otp); });
+        }
+    };
+    run_both();
+    ASSERT_EQ(statuses.back(), "Done: 2 accounts complete" + no_changes_line);
+
+    // Alice: two new bills in her first chunk, one in the second, which fails its first pass;
+    // bob: one.
+    portal_->edit_rows = [](const Chunk& chunk, std::vector<std::vector<std::string>>& rows) {
+        const int added = chunk.from == "01/04/2024" ? 2 : 1;
+        for (int n = 0; n < added; ++n) {
+            rows.push_back({"34109999" + std::to_string(n), chunk.from, "New Party", "1,00"});
+        }
+    };
+    const Chunk retried{"outward", "06/04/2024", "10/04/2024"};
+    const std::string refusal = "Date range should not be more than 5 days.";
+    portal_->go_alerts[retried] = {refusal, refusal, refusal};
+    run_both();
+    ASSERT_GT(std::count(portal_->go_clicks.begin(), portal_->go_clicks.end(), retried), 4)
+        << "the chunk had its second pass";
+    const auto listed = [&](const std::string& user) {
+        const std::string file = read_file(data_folder() / user / "ewaybill_changes.csv");
+        std::size_t count = 0;
+        for (auto at = file.find(",new,"); at != std::string::npos;
+             at = file.find(",new,", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(listed("alice"), 3u);
+    EXPECT_EQ(listed("bob"), 1u);
+    EXPECT_EQ(statuses.back(),
+              "Done: 2 accounts complete\nChanges since the last fetch: 4 (ewaybill_changes.csv)");
 }
 
 TEST_F(RecordRuns, AGarbageRecordIsLeftAloneAndTheRunFetchesEverything) {

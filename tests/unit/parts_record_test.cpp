@@ -109,6 +109,29 @@ TEST_F(RecordPart, ReuseCountOnTheStatusLine) {
     }
 }
 
+TEST_F(RecordPart, TheLoginAndTheChunksTakenAreDecidedByOneReadingOfTheClock) {
+    now_ = at(2024y / April / 12, 0);
+    {
+        const auto earlier = run();
+        earlier->record_fetched_chunk("u1", "outward", first, bill("10"));
+        earlier->record_fetched_chunk("u1", "outward", second, bill("10"));
+    }
+    // A second later at every reading: the first finds the fetches 11 h 59 min 59 s old.
+    sys_seconds reading = at(2024y / April / 12, 12) - seconds{1};
+    flow::RecordUse use(folder_, sink_, [&reading] {
+        const auto now = reading;
+        reading += seconds{1};
+        return now;
+    });
+    use.load_driver();
+    ASSERT_TRUE(use.use_settings());
+    use.begin_account();
+    ASSERT_TRUE(use.serves_whole_account(account));
+    harvest::ChunkAnswers answers = fresh_answers();
+    use.take_chunks_from_record(answers, "u1");
+    EXPECT_EQ(answers.pending_count(), 0u) << "no login was made for a chunk left pending";
+}
+
 TEST_F(RecordPart, AnotherRunHoldsTheAccountUntilItsTurnEnds) {
     const auto one = run();
     const auto other = run();
