@@ -7,16 +7,19 @@
 
 #include "flow/accounts.h"
 #include "flow/status_sink.h"
+#include "harvest/changes_csv.h"
 #include "harvest/chunk_answers.h"
 #include "harvest/date_chunks.h"
 #include "harvest/families.h"
 #include "keyring/password_store.h"
 #include "platform/environment.h"
+#include "platform/local_time.h"
 #include "record/account_record.h"
 #include "settings/config_env.h"
 #include "settings/record_settings.h"
 #include "store/account_lock.h"
 #include "store/record_store.h"
+#include "store/store_error.h"
 
 namespace flow {
 
@@ -271,6 +274,15 @@ void RecordUse::record_fetched_chunk(const std::string& account, const std::stri
             run_changes_.push_back(std::move(change));
         }
         ++fetched_count_;
+    } catch (const store::StaleStamp& refused) {
+        // Kept, it would pass for older than it is; what it changed is not listed either.
+        every_fetch_compared_ = false;
+        spdlog::warn(
+            "The record refuses the fetch of {} {} to {} stamped {}: the chunk's newest fetch is "
+            "stamped {}, over a minute later. Is this machine's clock right?",
+            family, chunk.start, chunk.end,
+            harvest::fetch_time_text(platform::local_time(refused.stamp)),
+            harvest::fetch_time_text(platform::local_time(refused.newest)));
     } catch (const std::exception& error) {
         every_fetch_compared_ = false;
         record_cannot_be_used(error.what());

@@ -46,15 +46,12 @@ bool AccountRecord::reusable(const harvest::DateChunk& chunk, std::chrono::sys_s
 ReuseCount AccountRecord::count_reusable(const std::vector<std::string>& families,
                                          const std::vector<harvest::DateChunk>& chunks,
                                          std::chrono::sys_seconds now) const {
-    // The newest fetch of each of the account's chunks, from the list without rows.
+    // The newest fetch of each of the account's chunks, from the list without rows, which
+    // lists a chunk's fetches in the order they were committed.
     std::map<FamilyDays, std::chrono::sys_seconds> newest;
     for (const store::FetchSummary& fetch : store_->list()) {
-        if (fetch.chunk.account != account_) {
-            continue;
-        }
-        auto [place, added] = newest.try_emplace(family_days(fetch.chunk), fetch.fetched_at);
-        if (!added && place->second < fetch.fetched_at) {
-            place->second = fetch.fetched_at;
+        if (fetch.chunk.account == account_) {
+            newest.insert_or_assign(family_days(fetch.chunk), fetch.fetched_at);
         }
     }
     ReuseCount count;

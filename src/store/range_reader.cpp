@@ -11,13 +11,14 @@ namespace store {
 
 namespace {
 
-// The newest fetch (f) of each chunk of the range; an older one has a newer beside it.
+// The newest fetch (f) of each chunk of the range, the last committed; an older one has a
+// newer beside it.
 std::string newest_in_range() {
     return " WHERE " + chunk_condition(ChunkMatch::within, "f") +
            " AND NOT EXISTS (SELECT 1 FROM fetches n"
            " WHERE n.account = f.account AND n.family = f.family"
            " AND n.first_day = f.first_day AND n.last_day = f.last_day"
-           " AND (n.fetched_at > f.fetched_at OR (n.fetched_at = f.fetched_at AND n.id > f.id)))";
+           " AND n.id > f.id)";
 }
 
 std::string headers_statement() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "store/cell_encoding.h"
+#include "store/dialect.h"
 #include "store/fetch_columns.h"
 #include "store/server_database.h"
 #include "store/sql_query.h"
@@ -32,9 +33,37 @@ bool is_change_kind(const std::string& change) {
 // pass, none of them large to hold.
 constexpr qsizetype kBlockBytes = 64 * 1024;
 
+// Ids are given in the order of commits (writers of fetches take turns), whatever the stamps.
 std::string chunk_fetches_newest_first() {
     return "SELECT id, fetched_at, kind, header, row_count FROM fetches WHERE " +
-           chunk_condition() + " ORDER BY fetched_at DESC, id DESC";
+           chunk_condition() + " ORDER BY id DESC";
+}
+
+// Two machines' clocks may differ by this much without a fetch being refused.
+constexpr std::chrono::seconds kClockSlack{60};
+
+std::optional<std::chrono::sys_seconds> newest_stamp(const QSqlDatabase& db,
+                                                     const ChunkKey& chunk) {
+    const std::string statement =
+        "SELECT fetched_at FROM fetches WHERE " + chunk_condition() + " ORDER BY id DESC LIMIT 1";
+    SqlQuery newest(db, statement.c_str(), "cannot read the fetches");
+    bind_chunk(newest, chunk).exec();
+    if (!newest.next()) {
+        return std::nullopt;
+    }
+    return seconds(newest.value(0));
+}
+
+// On PostgreSQL writers of fetches take turns, so that ids follow the commits, and the server's
+// clock stamps the fetch once it is this one's turn: one clock for every machine.
+std::chrono::sys_seconds stamp_fetch(const QSqlDatabase& db, std::chrono::sys_seconds fetched_at) {
+    if (dialect_of(db) != Dialect::postgresql) {
+        return fetched_at;  // SQLite's writers take turns already
+    }
+    run_statement(db, "LOCK TABLE fetches IN SHARE ROW EXCLUSIVE MODE", "cannot lock the fetches");
+    return seconds(
+        run_statement(db, "SELECT CAST(floor(EXTRACT(EPOCH FROM clock_timestamp())) AS BIGINT)",
+                      "cannot read the server's clock"));
 }
 
 void check_changes(const std::vector<BillChange>& changes) {
@@ -170,42 +199,40 @@ void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds f
         const QString kind = kind_text(answer.kind);
         const QSqlDatabase db = database();
         Transaction transaction(db, Transaction::Mode::write);
-        if (!changes.empty()) {
-            record_changes(db, chunk, fetched_at, changes);
+        const std::chrono::sys_seconds stamp = stamp_fetch(db, fetched_at);
+        const auto previous = newest_stamp(db, chunk);
+        if (previous && stamp < *previous - kClockSlack) {
+            throw StaleStamp(stamp, *previous);
         }
-        insert_blocks(db, insert_fetch(db, chunk, fetched_at, kind, answer), answer.rows);
+        const QVariant fetch_id = insert_fetch(db, chunk, stamp, kind, answer);
+        if (previous && !changes.empty()) {
+            record_changes(db, chunk, stamp, *previous, fetch_id, changes);
+        }
+        insert_blocks(db, fetch_id, answer.rows);
         drop_older_fetches(db, chunk);
         transaction.commit();
     });
 }
 
-// Inside the caller's transaction and before its fetch is added, so the newest fetch found is
-// the one the changes were measured against.
+// Inside the caller's transaction, with the newest fetch before this one's: the one the
+// changes were measured against.
 void RecordStore::record_changes(const QSqlDatabase& db, const ChunkKey& chunk,
                                  std::chrono::sys_seconds fetched_at,
+                                 std::chrono::sys_seconds previous_fetch, const QVariant& fetch_id,
                                  const std::vector<BillChange>& changes) {
-    const std::string statement = "SELECT fetched_at FROM fetches WHERE " + chunk_condition() +
-                                  " AND fetched_at <= :fetched_at"
-                                  " ORDER BY fetched_at DESC, id DESC LIMIT 1";
-    SqlQuery previous(db, statement.c_str(), "cannot record the changes");
-    bind_chunk(previous, chunk).bind(QStringLiteral(":fetched_at"), time_value(fetched_at)).exec();
-    if (!previous.next()) {
-        return;  // nothing to have changed from
-    }
-    const QVariant previous_fetch = previous.value(0);
-
     SqlQuery insert(db,
                     "INSERT INTO changes (account, family, first_day, last_day, fetched_at,"
-                    " previous_fetch, position, ewb_no, change_kind, column_name, before_text,"
-                    " after_text) VALUES (:account, :family, :first_day, :last_day, :fetched_at,"
-                    " :previous_fetch, :position, :ewb_no, :change_kind, :column_name,"
-                    " :before_text, :after_text)",
+                    " previous_fetch, fetch_id, position, ewb_no, change_kind, column_name,"
+                    " before_text, after_text) VALUES (:account, :family, :first_day, :last_day,"
+                    " :fetched_at, :previous_fetch, :fetch_id, :position, :ewb_no, :change_kind,"
+                    " :column_name, :before_text, :after_text)",
                     "cannot record a change");
     qint64 position = 0;
     for (const BillChange& change : changes) {
         bind_chunk(insert, chunk)
             .bind(QStringLiteral(":fetched_at"), time_value(fetched_at))
-            .bind(QStringLiteral(":previous_fetch"), previous_fetch)
+            .bind(QStringLiteral(":previous_fetch"), time_value(previous_fetch))
+            .bind(QStringLiteral(":fetch_id"), fetch_id)
             .bind(QStringLiteral(":position"), QVariant::fromValue(position++))
             .bind(QStringLiteral(":ewb_no"), text(change.ewb_no))
             .bind(QStringLiteral(":change_kind"), text(change.change))
@@ -255,11 +282,10 @@ std::optional<ChunkRecord> RecordStore::fetch(const ChunkKey& chunk, int newer_o
 std::vector<FetchSummary> RecordStore::list() const {
     return naming_the_place(place_, [&] {
         const QSqlDatabase db = database();
-        SqlQuery query(
-            db,
-            "SELECT account, family, first_day, last_day, fetched_at, kind, row_count"
-            " FROM fetches ORDER BY account, family, first_day, last_day, fetched_at, id",
-            "cannot list the fetches");
+        SqlQuery query(db,
+                       "SELECT account, family, first_day, last_day, fetched_at, kind, row_count"
+                       " FROM fetches ORDER BY account, family, first_day, last_day, id",
+                       "cannot list the fetches");
         query.exec();
         std::vector<FetchSummary> summaries;
         while (query.next()) {
@@ -278,7 +304,7 @@ std::optional<ChunkHeader> RecordStore::latest_header(const ChunkKey& chunk) con
     return naming_the_place(place_, [&]() -> std::optional<ChunkHeader> {
         const std::string statement =
             "SELECT fetched_at, kind, header, row_count FROM fetches WHERE " + chunk_condition() +
-            " ORDER BY fetched_at DESC, id DESC LIMIT 1";
+            " ORDER BY id DESC LIMIT 1";
         SqlQuery query(database(), statement.c_str(), "cannot read the fetches");
         bind_chunk(query, chunk).exec();
         if (!query.next()) {
@@ -304,7 +330,7 @@ std::vector<ChangeRecord> RecordStore::changes(
             " change_kind, column_name, before_text, after_text FROM changes"
             " WHERE fetched_at >= :since";
         constexpr const char* kOrder =
-            " ORDER BY fetched_at, account, family, first_day, last_day, position";
+            " ORDER BY fetch_id, fetched_at, account, family, first_day, last_day, position";
         const std::string statement =
             std::string(kColumns) + (account ? " AND account = :account" : "") + kOrder;
         SqlQuery query(database(), statement.c_str(), "cannot read the changes");

@@ -17,6 +17,7 @@
 #include "store/store_location.h"
 
 class QSqlDatabase;
+class QVariant;
 
 namespace store {
 
@@ -44,14 +45,16 @@ class RecordStore {
     // Records one fetch of one chunk in a transaction of its own, with what changed since the
     // chunk's newest fetch before it; changes are kept for good, older fetches are not. A
     // failed answer is not a fetch, and a change other than "new", "changed" or "gone" is no
-    // change: both are refused (std::invalid_argument).
+    // change: both are refused (std::invalid_argument). The newest fetch is the last committed.
+    // On PostgreSQL the server's clock stamps it and `fetched_at` is not used; on SQLite a
+    // stamp over a minute before the chunk's newest is refused (StaleStamp).
     void record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds fetched_at,
                       const harvest::TableResult& answer,
                       const std::vector<BillChange>& changes = {});
     // The chunk's newest fetch, and the one before it; nothing when there is none.
     std::optional<ChunkRecord> latest(const ChunkKey& chunk) const;
     std::optional<ChunkRecord> previous(const ChunkKey& chunk) const;
-    // Every fetch held, without rows, by account, family, days and fetch time.
+    // Every fetch held, without rows, by account, family, days and the order of commits.
     std::vector<FetchSummary> list() const;
     // The chunk's newest fetch without its rows; RangeReader reads those of a range at once.
     std::optional<ChunkHeader> latest_header(const ChunkKey& chunk) const;
@@ -67,6 +70,7 @@ class RecordStore {
     std::optional<ChunkRecord> fetch(const ChunkKey& chunk, int newer_ones) const;
     static void record_changes(const QSqlDatabase& db, const ChunkKey& chunk,
                                std::chrono::sys_seconds fetched_at,
+                               std::chrono::sys_seconds previous_fetch, const QVariant& fetch_id,
                                const std::vector<BillChange>& changes);
 
     std::string place_;  // the file or the server's URL, for messages

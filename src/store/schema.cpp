@@ -68,10 +68,17 @@ constexpr const char* kToVersion3[] = {
     "DROP TABLE fetch_rows",
 };
 
+// Each change names the fetch it came with: fetch ids follow the commits, where the stamps of
+// two machines' clocks need not. Changes kept before it come first, by their stamps.
+constexpr const char* kToVersion4[] = {
+    "ALTER TABLE changes ADD COLUMN fetch_id {integer} NOT NULL DEFAULT 0",
+};
+
 constexpr std::array<std::span<const char* const>, kSchemaVersion> kSteps = {
     std::span<const char* const>(kToVersion1),
     std::span<const char* const>(kToVersion2),
     std::span<const char* const>(kToVersion3),
+    std::span<const char* const>(kToVersion4),
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace store {
 
 // The version of the tables that this build reads and writes.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // Brings the tables from version `from` (0: none yet) to `to`, which tests set to make the
 // tables of an earlier version. Runs inside the caller's transaction, so a failed step leaves

@@ -10,9 +10,12 @@
 
 #include "flow/accounts.h"
 #include "flow/record_use.h"
+#include "harvest/changes_csv.h"
 #include "harvest/chunk_answers.h"
 #include "harvest_table_text.h"
+#include "log_capture.h"
 #include "parts_support.h"
+#include "platform/local_time.h"
 
 namespace {
 
@@ -130,6 +133,32 @@ TEST_F(RecordPart, TheLoginAndTheChunksTakenAreDecidedByOneReadingOfTheClock) {
     harvest::ChunkAnswers answers = fresh_answers();
     use.take_chunks_from_record(answers, "u1");
     EXPECT_EQ(answers.pending_count(), 0u) << "no login was made for a chunk left pending";
+}
+
+TEST_F(RecordPart, AFetchStampedWellBeforeTheNewestIsRefusedWithAWarning) {
+    setenv("FETCH_ALL", "true", 1);
+    now_ = at(2024y / April / 12, 12);
+    run()->record_fetched_chunk("u1", "outward", first, bill("10"));
+    now_ -= std::chrono::minutes{10};  // this machine's clock is behind
+    const LogCapture log;
+    const auto use = run();
+    harvest::ChunkAnswers answers = fresh_answers();
+    use->take_chunks_from_record(answers, "u1");
+    use->record_fetched_chunk("u1", "outward", first, bill("20"));
+    use->record_fetched_chunk("u1", "outward", second, bill("20"));
+    use->write_changes_files(folder_, "u1");
+    const auto text = [](sys_seconds time) {
+        return harvest::fetch_time_text(platform::local_time(time));
+    };
+    EXPECT_NE(log.text().find("[WARNING] - The record refuses the fetch of outward 01/04/2024 to "
+                              "05/04/2024 stamped " +
+                              text(now_) + ": the chunk's newest fetch is stamped " +
+                              text(now_ + std::chrono::minutes{10}) + ", over a minute later."),
+              std::string::npos)
+        << log.text();
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "ewaybill_changes.csv"))
+        << "a list without the refused fetch's changes would be partial";
+    EXPECT_EQ(use->status_lines(), "") << "the record is still used";
 }
 
 TEST_F(RecordPart, AnotherRunHoldsTheAccountUntilItsTurnEnds) {

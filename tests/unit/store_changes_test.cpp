@@ -89,7 +89,8 @@ TEST_F(StoreChanges, ChosenByAccountAndByTheFetchesSince) {
     for (const char* account : {"GSTUSER01", "GSTUSER02"}) {
         store.record_chunk(chunk("inward", account), at(0), kTable);
     }
-    // Recorded out of time order: the history still reads oldest fetch first.
+    // Recorded out of time order (machines' clocks differ by less than a minute's slack only in
+    // real life, but the order is what counts): the history reads in the order of commits.
     store.record_chunk(chunk("inward", "GSTUSER02"), at(4), kTable, {change("b4", "gone")});
     store.record_chunk(chunk("inward", "GSTUSER01"), at(2), kTable,
                        {change("a2", "new"), change("a2x", "new")});
@@ -102,7 +103,7 @@ TEST_F(StoreChanges, ChosenByAccountAndByTheFetchesSince) {
         std::vector<std::string> ewb_nos;
     };
     const Case cases[] = {
-        {"all", std::nullopt, std::nullopt, {"a2", "a2x", "b4", "a6"}},
+        {"all", std::nullopt, std::nullopt, {"b4", "a2", "a2x", "a6"}},
         {"one account", "GSTUSER01", std::nullopt, {"a2", "a2x", "a6"}},
         {"an account with none", "GSTUSER09", std::nullopt, {}},
         {"since a fetch time, that fetch included", std::nullopt, at(4), {"b4", "a6"}},

@@ -132,7 +132,7 @@ TEST_P(StoreMigration, AVersionTwoRecordReadsBackAsItWasWritten) {
     make_version_two();
     {
         store::RecordStore store(location_);
-        EXPECT_EQ(version(), "3");
+        EXPECT_EQ(version(), "4");
 
         const auto latest = store.latest(chunk("outward"));
         const auto previous = store.previous(chunk("outward"));

@@ -1,8 +1,10 @@
 // What is recorded comes back exactly, newest fetch first.
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 #include "store/record_store.h"
+#include "store/store_error.h"
 #include "store_scratch.h"
 
 namespace {
@@ -69,7 +71,7 @@ TEST_P(StoreRecord, EveryAnswerComesBackCellForCell) {
         SCOPED_TRACE(c.name);
         const auto record = store.latest(chunk(c.name));
         ASSERT_TRUE(record.has_value());
-        EXPECT_EQ(record->fetched_at, at(0));
+        EXPECT_TRUE(stamped(record->fetched_at, at(0)));
         EXPECT_EQ(record->answer.kind, c.kind);
         EXPECT_EQ(to_cells(record->answer.header), c.header);
         EXPECT_EQ(to_cells(record->answer.rows), c.rows);
@@ -79,7 +81,7 @@ TEST_P(StoreRecord, EveryAnswerComesBackCellForCell) {
     }
 }
 
-TEST_P(StoreRecord, LatestAndPreviousFollowTheFetchTimes) {
+TEST_P(StoreRecord, LatestAndPreviousFollowTheCommits) {
     store::RecordStore store(location_);
     EXPECT_FALSE(store.latest(chunk("outward")).has_value());
 
@@ -95,15 +97,55 @@ TEST_P(StoreRecord, LatestAndPreviousFollowTheFetchTimes) {
     const auto latest = store.latest(chunk("outward"));
     const auto previous = store.previous(chunk("outward"));
     ASSERT_TRUE(latest && previous);
-    EXPECT_EQ(latest->fetched_at, at(3));
+    EXPECT_TRUE(stamped(latest->fetched_at, at(3)));
     EXPECT_EQ(latest->answer.kind, Kind::empty);
-    EXPECT_EQ(previous->fetched_at, at(2));
+    EXPECT_TRUE(stamped(previous->fetched_at, at(2)));
     EXPECT_EQ(to_cells(previous->answer.rows), (Cells{{"second"}}));
 
-    // A fetch recorded late, with an earlier time, does not pass for the latest.
-    store.record_chunk(chunk("inward"), at(0), answer(Kind::table, {{"H"}}, {{"old"}}));
-    EXPECT_EQ(store.latest(chunk("inward"))->answer.kind, Kind::no_record);
-    EXPECT_EQ(store.previous(chunk("inward"))->fetched_at, at(0));
+    // A fetch stamped less than a minute before the newest, by a clock a little behind, is
+    // the latest all the same: it was committed last.
+    store.record_chunk(chunk("inward"), at(4) - seconds{59},
+                       answer(Kind::table, {{"H"}}, {{"late"}}));
+    EXPECT_EQ(to_cells(store.latest(chunk("inward"))->answer.rows), (Cells{{"late"}}));
+    EXPECT_EQ(store.previous(chunk("inward"))->answer.kind, Kind::no_record);
+}
+
+// On SQLite the machine's clock stamps a fetch; one over a minute behind the chunk's newest is
+// refused, and the record stays as it was.
+TEST_F(StoreScratch, AStampOverAMinuteBeforeTheNewestIsRefused) {
+    struct Case {
+        const char* name;
+        seconds behind;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a minute behind", seconds{60}, false},
+        {"a minute and a second behind", seconds{61}, true},
+        {"ten minutes behind", minutes{10}, true},
+        {"ahead", -minutes{10}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path_);
+        store::RecordStore store(path_);
+        store.record_chunk(chunk("outward"), at(1), answer(Kind::table, {{"H"}}, {{"first"}}));
+        const auto stamp = at(1) - c.behind;
+        const auto late = answer(Kind::table, {{"H"}}, {{"late"}});
+        if (c.refused) {
+            try {
+                store.record_chunk(chunk("outward"), stamp, late);
+                ADD_FAILURE() << "not refused";
+            } catch (const store::StaleStamp& refused) {
+                EXPECT_EQ(refused.stamp, stamp);
+                EXPECT_EQ(refused.newest, at(1));
+            }
+        } else {
+            store.record_chunk(chunk("outward"), stamp, late);
+        }
+        EXPECT_EQ(to_cells(store.latest(chunk("outward"))->answer.rows),
+                  c.refused ? Cells{{"first"}} : Cells{{"late"}});
+        EXPECT_EQ(store.list().size(), c.refused ? 1u : 2u);
+    }
 }
 
 TEST_P(StoreRecord, OnlyTheTwoNewestFetchesOfAChunkAreKept) {
@@ -114,8 +156,10 @@ TEST_P(StoreRecord, OnlyTheTwoNewestFetchesOfAChunkAreKept) {
     }
     const auto fetches = store.list();
     ASSERT_EQ(fetches.size(), 2u);
-    EXPECT_EQ(fetches[0].fetched_at, at(3));
-    EXPECT_EQ(fetches[1].fetched_at, at(4));
+    EXPECT_TRUE(stamped(fetches[0].fetched_at, at(3)));
+    EXPECT_TRUE(stamped(fetches[1].fetched_at, at(4)));
+    EXPECT_EQ(store.latest(chunk("outward"))->answer.rows.size(), 2u);
+    EXPECT_EQ(to_cells(store.previous(chunk("outward"))->answer.rows), (Cells{{"3"}, {"x"}}));
     // The rows of the two dropped fetches went with them.
     EXPECT_EQ(raw("SELECT count(DISTINCT fetch_id) FROM fetch_blocks"), "2");
 }
@@ -138,7 +182,7 @@ TEST_P(StoreRecord, ListSummarisesEveryFetch) {
     EXPECT_EQ(fetches[1].row_count, 1u);
     EXPECT_EQ(fetches[2].chunk.first_day, later.first_day);
     EXPECT_EQ(fetches[2].chunk.account, "GSTUSER01");
-    EXPECT_EQ(fetches[2].fetched_at, at(1));
+    EXPECT_TRUE(stamped(fetches[2].fetched_at, at(1)));
     EXPECT_EQ(fetches[2].row_count, 3u);
 }
 

@@ -90,6 +90,16 @@ class StoreBackends : public StoreScratch, public testing::WithParamInterface<Ba
                                 : StoreScratch::raw(statement);
     }
 
+    // Whether a fetch recorded with the machine's stamp `given` has the stamp it should: that
+    // one on SQLite, the server's of a moment ago on PostgreSQL (which runs on this machine).
+    bool stamped(std::chrono::sys_seconds actual, std::chrono::sys_seconds given) const {
+        if (!server_database_) {
+            return actual == given;
+        }
+        const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        return actual > now - std::chrono::minutes{5} && actual <= now + std::chrono::seconds{1};
+    }
+
     std::optional<ServerDatabase> server_database_;
     store::StoreLocation location_{std::filesystem::path()};
 };

@@ -254,4 +254,37 @@ TEST(StoreUnreachableServer, IsAStoreErrorNamingTheServer) {
     }
 }
 
+// Machine A's clock is 10 minutes fast; B's is right. The server's clock stamps both, and the
+// fetch committed last is the latest, with the changes of each kept.
+TEST_F(StorePostgresql, TheServerStampsEveryFetchWhateverTheMachinesClocks) {
+    const auto real = [] { return floor<seconds>(system_clock::now()); };
+    const auto fast = [&] { return real() + minutes{10}; };
+    const store::ChunkKey key = chunk("GSTUSER01", 0);
+    const auto table = [](const char* status) {
+        return answer(Kind::table, {{"EWB No.", "Status"}}, {{"331234567890", status}});
+    };
+    store::RecordStore a(location());
+    store::RecordStore b(location());
+    const auto before = real();
+    a.record_chunk(key, fast(), table("ACT"));
+    b.record_chunk(key, real(), table("CNL"),
+                   {{"331234567890", "changed", "Status", "ACT", "CNL"}});
+    const auto b_stamp = a.latest(key)->fetched_at;
+    EXPECT_EQ(to_cells(a.latest(key)->answer.rows), (Cells{{"331234567890", "CNL"}}))
+        << "B committed last";
+    EXPECT_GE(b_stamp, before);
+    EXPECT_LE(b_stamp, real()) << "the server's clock, not A's";
+    a.record_chunk(key, fast(), table("EXP"),
+                   {{"331234567890", "changed", "Status", "CNL", "EXP"}});
+    EXPECT_EQ(to_cells(b.latest(key)->answer.rows), (Cells{{"331234567890", "EXP"}}));
+    EXPECT_EQ(to_cells(b.previous(key)->answer.rows), (Cells{{"331234567890", "CNL"}}));
+
+    const auto history = b.changes(std::nullopt, std::nullopt);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].change.after, "CNL");
+    EXPECT_EQ(history[1].change.after, "EXP");
+    EXPECT_EQ(history[1].previous_fetch, b_stamp);
+    EXPECT_LE(history[1].fetched_at, real());
+}
+
 }  // namespace
