@@ -3,6 +3,8 @@
 // family's year CSV from the record beside the in-memory writer (and checks the bytes are the
 // same), and the record's size beside the CSV files'.
 // Usage: bench_store [ROWS] [FOLDER]; the record and the files stay in FOLDER when given.
+// With STORE_URL set (a PostgreSQL database, its tables made or reused), it also times the
+// recording of each chunk there: with a connection per chunk, and with one for them all.
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "harvest/family_files.h"
 #include "harvest/output/date_text.h"
 #include "store/record_store.h"
+#include "store/store_location.h"
 #include "store_cli/range_files.h"
 
 namespace {
@@ -64,6 +68,50 @@ std::uintmax_t size_of(const std::filesystem::path& path) {
 std::string read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each chunk recorded on the server twice over, under two accounts of its own: once opening
+// a connection for the chunk (login and the tables' check each time), once on one connection.
+bool server_recording(const store::StoreLocation& location,
+                      const std::vector<harvest::DateChunk>& chunks,
+                      const std::vector<std::vector<harvest::TableResult>>& answers) {
+    if (!store::RecordStore::load_driver(location)) {
+        std::fprintf(stderr, "Qt's PostgreSQL driver is missing\n");
+        return false;
+    }
+    const auto fetched_at =
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto record_all = [&](const char* account, auto&& store_of_chunk) {
+        const auto start = Clock::now();
+        for (std::size_t f = 0; f < std::size(kFamilies); ++f) {
+            for (std::size_t c = 0; c < chunks.size(); ++c) {
+                store_of_chunk().record_chunk(
+                    {account, kFamilies[f], *harvest::parse_date_text(chunks[c].start),
+                     *harvest::parse_date_text(chunks[c].end)},
+                    fetched_at, answers[f][c]);
+            }
+        }
+        return seconds_since(start) * 1000.0 /
+               static_cast<double>(std::size(kFamilies) * chunks.size());
+    };
+    try {
+        std::optional<store::RecordStore> per_chunk;
+        const double each = record_all("BENCH-EACH", [&]() -> store::RecordStore& {
+            per_chunk.reset();  // the connection before goes, as one chunk's record did
+            return per_chunk.emplace(location);
+        });
+        per_chunk.reset();
+        store::RecordStore one(location);
+        const double shared = record_all("BENCH-ONE", [&]() -> store::RecordStore& { return one; });
+        std::printf(
+            "recording a chunk on PostgreSQL: %.2f ms with a connection per chunk, %.2f ms on one "
+            "connection\n",
+            each, shared);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -113,6 +161,12 @@ int main(int argc, char** argv) {
         }
     }
     const double record_time = seconds_since(start);
+
+    if (const char* url = std::getenv("STORE_URL"); url != nullptr && *url != '\0') {
+        if (!server_recording(store::store_location(std::string(url), {}), chunks, answers)) {
+            return 1;
+        }
+    }
 
     // The year's CSV files: from the rows in memory, then from the record.
     double memory_time = 0;

@@ -82,6 +82,7 @@ bool RecordUse::use_settings() {
 }
 
 void RecordUse::begin_account() {
+    close_record();
     decided_at_.reset();
     served_.reset();
     account_counted_ = 0;
@@ -109,6 +110,7 @@ bool RecordUse::take_account_lock(const std::string& account) {
 }
 
 void RecordUse::release_account_lock() {
+    close_record();
     account_lock_.reset();  // another run may fetch the account now
 }
 
@@ -124,17 +126,28 @@ std::chrono::sys_seconds RecordUse::decision_time() {
     return *decided_at_;
 }
 
-std::unique_ptr<record::AccountRecord> RecordUse::open_record(const std::string& account) {
+record::AccountRecord* RecordUse::open_record(const std::string& account) {
     if (out_of_reach_ || !location_) {
         return nullptr;
     }
+    if (record_ && record_account_ == account) {
+        return record_.get();
+    }
+    close_record();
     try {
-        return std::make_unique<record::AccountRecord>(
+        record_ = std::make_unique<record::AccountRecord>(
             std::make_unique<store::RecordStore>(*location_), account, reuse_settings_);
+        record_account_ = account;
+        return record_.get();
     } catch (const std::exception& error) {
         record_cannot_be_used(error.what());
         return nullptr;
     }
+}
+
+void RecordUse::close_record() {
+    record_.reset();
+    record_account_.clear();
 }
 
 // Once a run: the run goes on as it would without a record, its files the same.
@@ -143,6 +156,7 @@ void RecordUse::record_cannot_be_used(const std::string& reason) {
         return;
     }
     out_of_reach_ = true;
+    close_record();
     spdlog::warn("The run goes on without the record of what was fetched: {}", reason);
     set_lines("The record of what was fetched is not used: " + reason, {});
 }
@@ -319,6 +333,7 @@ void RecordUse::write_changes_files(const std::filesystem::path& folder,
 }
 
 void RecordUse::end_of_run() {
+    close_record();
     if (changes_written_) {
         set_lines({}, changes_line(run_change_count_));
     }

@@ -56,6 +56,7 @@ class RecordUse {
     // The account's hold on the record, so one run fetches an account at a time; false when
     // another run holds it (logged).
     bool take_account_lock(const std::string& account);
+    // The account has ended: its lock and its connection to the record go.
     void release_account_lock();
     // True when the record holds every chunk of the account: its harvest needs no login. The
     // clock is read once here, and what is taken from the record is judged by that reading.
@@ -76,9 +77,10 @@ class RecordUse {
 
   private:
     std::filesystem::path record_file() const;  // ~/Orvane/ewaybill.db
-    // The record, opened for the calling thread (a connection serves the thread that made it);
-    // nothing once it has failed this run.
-    std::unique_ptr<record::AccountRecord> open_record(const std::string& account);
+    // The account's record, opened at its first use and kept until the account ends: one
+    // connection for every chunk. Nothing once it has failed this run.
+    record::AccountRecord* open_record(const std::string& account);
+    void close_record();
     void record_cannot_be_used(const std::string& reason);
     std::chrono::sys_seconds now() const;
     // The account's one reading of the clock, taken at its first use.
@@ -94,6 +96,8 @@ class RecordUse {
     harvest::ReuseSettings reuse_settings_;
     std::optional<store::StoreLocation> location_;
     std::unique_ptr<store::AccountLock> account_lock_;
+    std::unique_ptr<record::AccountRecord> record_;
+    std::string record_account_;  // whose record_ is
     bool out_of_reach_ = false;
     std::optional<std::chrono::sys_seconds> decided_at_;
     // The account's harvest as the record served it whole, for the harvest to start from.

@@ -161,11 +161,8 @@ RecordStore::RecordStore(const StoreLocation& location)
     : place_(location.place()), connection_(next_connection_name()) {
     try {
         naming_the_place(place_, [&] {
-            if (location.is_server()) {
-                open_server_database(connection_, location);
-            } else {
-                open_sqlite_file(connection_, location.file());
-            }
+            db_ = location.is_server() ? open_server_database(connection_, location)
+                                       : open_sqlite_file(connection_, location.file());
         });
     } catch (const StoreError&) {
         QSqlDatabase::database(connection_, false).close();
@@ -183,12 +180,15 @@ bool RecordStore::load_driver(const StoreLocation& location) {
 }
 
 RecordStore::~RecordStore() {
-    database().close();
+    db_.close();
+    db_ = QSqlDatabase();  // no handle may outlive the connection's removal
     QSqlDatabase::removeDatabase(connection_);
 }
 
+// The handle kept, not the one looked up by name: Qt looks a connection up only on the thread
+// that made it, and a run's flow threads take turns with one connection.
 QSqlDatabase RecordStore::database() const {
-    return QSqlDatabase::database(connection_, false);
+    return db_;
 }
 
 void RecordStore::record_chunk(const ChunkKey& chunk, std::chrono::sys_seconds fetched_at,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <chrono>
 #include <filesystem>
@@ -16,15 +17,14 @@
 #include "store/fetch_summary.h"
 #include "store/store_location.h"
 
-class QSqlDatabase;
 class QVariant;
 
 namespace store {
 
 // The record of every chunk fetched: for each chunk its latest fetch and the one before,
-// header and rows cell for cell. One object serves the thread that made it, through a
-// connection of its own; another thread opens another RecordStore on the same file or server.
-// Every failure is a StoreError.
+// header and rows cell for cell. One object holds one connection of its own, which serves one
+// thread at a time (threads that take turns may share it); threads at once open a RecordStore
+// each on the same file or server. Every failure is a StoreError.
 class RecordStore {
   public:
     // Opens the SQLite file at path, creating it for its owner alone when missing, and brings
@@ -75,6 +75,7 @@ class RecordStore {
 
     std::string place_;  // the file or the server's URL, for messages
     QString connection_;
+    QSqlDatabase db_;
 };
 
 }  // namespace store
