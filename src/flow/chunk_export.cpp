@@ -70,7 +70,7 @@ fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
                                 webdriver::Locator::xpath(harvest::export_button_xpath())));
     driver.execute_script(portal::scroll_into_view_script,
                           nlohmann::json::array({webdriver::Browser::element_arg(button)}));
-    pauser.settle(0.3, portal::clickable(driver, button, "the Export control"));
+    pauser.settle(0.3, portal::already_answered("the Export control"));
     // Files already in ~/Downloads belong to the user, not to this click.
     std::vector<harvest::FileStamp> before = harvest::look_into(folders.downloads).exports;
     driver.click(button);
@@ -84,29 +84,35 @@ fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
                                       pauser.waits().download_limit, pauser.poll_interval());
 }
 
+// What the page answered Go with, in one look: its dates and result, the login page, the
+// portal's "no record" text and the export button.
+portal::PageState read_go_answer(webdriver::Browser& driver) {
+    return portal::read_page_state(
+        driver, {harvest::from_date_xpath, harvest::to_date_xpath, harvest::answered_go_xpath(),
+                 harvest::no_record_xpath, harvest::export_button_xpath()});
+}
+
 // Go has been answered once the page that was there has gone and the new one has loaded
-// with the chunk's dates and a result; an alert answers it too.
+// with the chunk's dates and a result; an alert answers it too. `seen` keeps the last look.
 portal::PageAnswer click_go(webdriver::Browser& driver, portal::Pauser& pauser,
-                            const std::string& start_dt, const std::string& end_dt) {
+                            const std::string& start_dt, const std::string& end_dt,
+                            std::optional<portal::PageState>& seen) {
     portal::PageAnswer answer(driver, pauser, harvest::result_area_xpath());
     portal::find_and_click(driver, pauser, harvest::go_button_xpaths(), 10);
     answer.settle(4, "Go", [&] {
         if (!answer.page_gone()) {
             return false;
         }
-        const portal::PageState state = portal::read_page_state(
-            driver, harvest::from_date_xpath, harvest::to_date_xpath, harvest::answered_go_xpath());
-        return (state.ready && state.from == start_dt && state.to == end_dt && state.result) ||
-               (state.ready && portal::is_login_page(driver));
+        seen = read_go_answer(driver);
+        return seen->ready &&
+               ((seen->from == start_dt && seen->to == end_dt && seen->result) || seen->login);
     });
     return answer;
 }
 
 // A page that answers "no record" in its text instead of an alert, and offers no export.
-bool shows_no_record(webdriver::Browser& driver) {
-    using webdriver::Locator;
-    return !driver.find_all(Locator::xpath(harvest::no_record_xpath)).empty() &&
-           driver.find_all(Locator::xpath(harvest::export_button_xpath())).empty();
+bool shows_no_record(const portal::PageState& page) {
+    return page.first_match && !page.second_match;
 }
 
 // An alert left open before the attempt is dismissed; true when there was one.
@@ -131,7 +137,8 @@ std::optional<TableResult> fetch_chunk(portal::Pauser& pauser, webdriver::Browse
     const auto to_field = wait_present(driver, pauser, harvest::to_date_xpath);
     portal::safe_fill(driver, pauser, from_field, start_dt, true);
     portal::safe_fill(driver, pauser, to_field, end_dt, true);
-    portal::PageAnswer go_answer = click_go(driver, pauser, start_dt, end_dt);
+    std::optional<portal::PageState> seen;
+    portal::PageAnswer go_answer = click_go(driver, pauser, start_dt, end_dt, seen);
 
     const portal::AlertAnswer answer = go_answer.take_alert();
     if (answer.text) {
@@ -148,11 +155,16 @@ std::optional<TableResult> fetch_chunk(portal::Pauser& pauser, webdriver::Browse
         }
     } else if (portal::is_unreachable_browser(answer.error)) {
         throw BrowserLost{};
-    } else if (portal::is_login_page(driver)) {
-        throw harvest::SessionEnded{};
-    } else if (shows_no_record(driver)) {
-        spdlog::info("No records found on the page. Aborting extraction for this period.");
-        return TableResult::no_record();
+    } else {
+        // The look that saw Go answered saw the page as it is now; the fixed pause saw none.
+        const portal::PageState page = seen && seen->ready ? *seen : read_go_answer(driver);
+        if (page.login) {
+            throw harvest::SessionEnded{};
+        }
+        if (shows_no_record(page)) {
+            spdlog::info("No records found on the page. Aborting extraction for this period.");
+            return TableResult::no_record();
+        }
     }
 
     clear_old_exports(folders.data_folder);

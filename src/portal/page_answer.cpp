@@ -27,6 +27,10 @@ var from = first(arguments[0]), to = first(arguments[1]);
 state.from = from ? String(from.value) : null;
 state.to = to ? String(to.value) : null;
 state.result = first(arguments[2]) !== null;
+state.login = String(location.href).toLowerCase().indexOf('login.aspx') >= 0 ||
+    document.getElementById(arguments[5]) !== null;
+state.first = first(arguments[3]) !== null;
+state.second = first(arguments[4]) !== null;
 return state;)";
 
 std::optional<std::string> text_field(const nlohmann::json& state, const char* name) {
@@ -39,13 +43,14 @@ std::optional<std::string> text_field(const nlohmann::json& state, const char* n
 
 }  // namespace
 
-PageState read_page_state(webdriver::Browser& driver, const std::string& from_xpath,
-                          const std::string& to_xpath, const std::string& result_xpath) {
+PageState read_page_state(webdriver::Browser& driver, const PageLooks& looks) {
     PageState read;
     nlohmann::json state;
     try {
-        state = driver.execute_script(page_state_script,
-                                      nlohmann::json::array({from_xpath, to_xpath, result_xpath}));
+        state = driver.execute_script(
+            page_state_script,
+            nlohmann::json::array({looks.from, looks.to, looks.result, looks.first, looks.second,
+                                   login_form_user_field_id}));
     } catch (const webdriver::Error& error) {
         // A document that is being replaced may unload under the script: not ready yet.
         if (error.code() == "javascript error") {
@@ -60,7 +65,14 @@ PageState read_page_state(webdriver::Browser& driver, const std::string& from_xp
     read.from = text_field(state, "from");
     read.to = text_field(state, "to");
     read.result = state.value("result", false);
+    read.login = state.value("login", false);
+    read.first_match = state.value("first", false);
+    read.second_match = state.value("second", false);
     return read;
+}
+
+PageCondition already_answered(std::string what) {
+    return {std::move(what), [] { return true; }};
 }
 
 PageCondition page_ready(webdriver::Browser& driver, std::string what) {

@@ -23,10 +23,18 @@ struct PageState {
     std::optional<std::string> from, to;
     // Something matches the result XPath given.
     bool result = false;
+    // The portal's login page (see is_login_page), and matches of the two further XPaths.
+    bool login = false;
+    bool first_match = false, second_match = false;
 };
-PageState read_page_state(webdriver::Browser& driver, const std::string& from_xpath = {},
-                          const std::string& to_xpath = {}, const std::string& result_xpath = {});
+struct PageLooks {
+    std::string from, to, result, first, second;  // XPaths; an empty one is not looked for
+};
+PageState read_page_state(webdriver::Browser& driver, const PageLooks& looks = {});
 
+// A condition the last look has already answered, such as an element seen clickable before a
+// scroll, which changes neither: it costs no command.
+PageCondition already_answered(std::string what);
 // The page has loaded and no post-back is under way.
 PageCondition page_ready(webdriver::Browser& driver, std::string what);
 // The element is displayed and enabled.

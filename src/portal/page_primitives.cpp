@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "portal/page_answer.h"
 #include "portal/pauser.h"
@@ -34,7 +35,8 @@ try {
 } catch (error) {
     element.value = value;
     element.dispatchEvent(new Event('change'));
-})";
+}
+return String(element.value);)";
 
 // Releases every modifier still held, so the Control of the chord goes up.
 constexpr const char* null_key = "\xEE\x80\x80";  // U+E000
@@ -64,7 +66,7 @@ void wait_scroll_click(webdriver::Browser& driver, Pauser& pauser, const std::st
             .until(webdriver::element_to_be_clickable(webdriver::Locator::xpath(xpath)));
     driver.execute_script(scroll_into_view_script,
                           nlohmann::json::array({webdriver::Browser::element_arg(element)}));
-    pauser.settle(0.1, clickable(driver, element, "the scroll"));
+    pauser.settle(0.1, already_answered("the scroll"));
     driver.click(element);
 }
 
@@ -73,8 +75,14 @@ void wait_scroll_click(webdriver::Browser& driver, Pauser& pauser, const std::st
 void safe_fill(webdriver::Browser& driver, Pauser& pauser, const webdriver::ElementRef& element,
                const std::string& value, bool use_js) {
     if (use_js) {
-        driver.execute_script(date_fill_script, element_and_text(element, value));
-        pauser.settle(0.2, holds_text(driver, element, value, "the date " + value));
+        const nlohmann::json left =
+            driver.execute_script(date_fill_script, element_and_text(element, value));
+        // The script answers the value it left: the first look needs no command of its own.
+        bool known = left.is_string() && left.get<std::string>() == value;
+        PageCondition read_back = holds_text(driver, element, value, "the date " + value);
+        pauser.settle(0.2, {read_back.what, [&known, &read_back] {
+                                return std::exchange(known, false) || read_back.holds();
+                            }});
         return;
     }
     try {

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <utility>
 
@@ -369,7 +370,7 @@ nlohmann::json ScriptedBrowser::execute_script(const std::string& script,
         Element& target = element_argument();
         target.value = arguments.at(1).get<std::string>();
         actions.push_back("date " + target.name + " " + target.value);
-        return nullptr;
+        return target.value;
     }
     if (script.find("dispatchEvent(new Event('change'))") != std::string::npos) {
         Element& target = element_argument();
@@ -396,11 +397,23 @@ nlohmann::json ScriptedBrowser::page_state(const nlohmann::json& arguments) {
     };
     const Element* from = first(0);
     const Element* to = first(1);
+    const webdriver::Locator login_field =
+        webdriver::Locator::id(arguments.at(5).get<std::string>());
+    std::string address = url_;
+    std::transform(address.begin(), address.end(), address.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool login = address.find("login.aspx") != std::string::npos ||
+                       std::any_of(page_.begin(), page_.end(), [&](const Placed& shown) {
+                           return matches(shown.element, login_field);
+                       });
     return {{"ready", !loading},
             {"busy", async_post_back},
             {"from", from != nullptr ? nlohmann::json(from->value) : nlohmann::json()},
             {"to", to != nullptr ? nlohmann::json(to->value) : nlohmann::json()},
-            {"result", first(2) != nullptr}};
+            {"result", first(2) != nullptr},
+            {"login", login},
+            {"first", first(3) != nullptr},
+            {"second", first(4) != nullptr}};
 }
 
 std::string ScriptedBrowser::alert_text() {
