@@ -24,6 +24,9 @@ void ChunkAnswers::answer(ChunkPlace place, TableResult result) {
     at(place);  // checks the place
     Answer& answer = answers_[place.family][place.chunk];
     answer.state = result.is_failed() ? State::failed : State::fetched;
+    // Kept until the files are written, over a year of chunks: only what the rows use.
+    result.header.shrink_to_fit();
+    result.rows.shrink_to_fit();
     answer.result = std::move(result);
 }
 

@@ -100,6 +100,38 @@ TEST(TableRows, ClearKeepsTheStorageUsable) {
     EXPECT_EQ(rows.text_bytes(), 2u);
 }
 
+// A chunk's few rows are kept for the whole harvest: once shrunk they hold about their text,
+// not a first block, and stay the same rows, ready for more.
+TEST(TableRows, ShrinkKeepsTheRowsInWhatTheyUse) {
+    const struct {
+        const char* name;
+        int rows_before, taken_off_the_front;
+        std::size_t most_bytes;
+    } cases[] = {{"no rows", 0, 0, 64},
+                 {"one row", 1, 0, 256},
+                 {"a row taken off the front", 3, 1, 512},
+                 {"many blocks", 2000, 0, 2 * 1024 * 1024}};
+    for (const auto& c : cases) {
+        TableRows rows;
+        Table expected;
+        for (int i = 0; i < c.rows_before; ++i) {
+            const std::string cell = "3410" + std::to_string(i);
+            rows.add_row({cell, "09/04/2024", "Trader, \"A\""});
+            expected.push_back({cell, "09/04/2024", "Trader, \"A\""});
+        }
+        for (int i = 0; i < c.taken_off_the_front; ++i) {
+            rows.pop_front();
+            expected.erase(expected.begin());
+        }
+        rows.shrink_to_fit();
+        EXPECT_EQ(cells_of(rows), expected) << c.name;
+        EXPECT_LE(rows.reserved_bytes(), c.most_bytes) << c.name;
+        rows.add_row({"after", ""});
+        expected.push_back({"after", ""});
+        EXPECT_EQ(cells_of(rows), expected) << c.name;
+    }
+}
+
 TEST(TableRows, ComparesRowsByTheirCells) {
     const TableRows a{{"1", "2"}, {""}};
     const TableRows b{{"1", "2"}, {""}};

@@ -1,6 +1,7 @@
 #include "harvest/table/table_rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -142,6 +143,40 @@ void TableRows::clear() {
     block.rows.assign(1, 0);
     block.first_row = 0;
     size_ = 0;
+}
+
+std::size_t TableRows::reserved_bytes() const {
+    std::size_t bytes = 0;
+    for (const Block& block : blocks_) {
+        bytes += block.capacity;
+    }
+    return bytes;
+}
+
+void TableRows::shrink_to_fit() {
+    if (blocks_.empty()) {
+        return;
+    }
+    Block& last = blocks_.back();
+    const std::size_t bound_bytes = kBoundSize * last.bounds;
+    const std::size_t needed =
+        std::max(kBoundSize, (last.used + bound_bytes + kBoundSize - 1) / kBoundSize * kBoundSize);
+    // A block at least half used is left as it is: the copy would save little.
+    if (needed * 2 > last.capacity) {
+        return;
+    }
+    Block fresh;
+    fresh.memory = allocate_block_memory(needed);
+    fresh.capacity = needed;
+    std::memcpy(fresh.memory.get(), last.memory.get(), last.used);
+    std::memcpy(fresh.memory.get() + needed - bound_bytes,
+                last.memory.get() + last.capacity - bound_bytes, bound_bytes);
+    fresh.used = last.used;
+    fresh.bounds = last.bounds;
+    fresh.rows = std::move(last.rows);
+    fresh.rows.shrink_to_fit();
+    fresh.first_row = last.first_row;
+    last = std::move(fresh);
 }
 
 void TableRows::make_room(std::size_t extra) {

@@ -54,6 +54,11 @@ class TableRows {
     void pop_front();
     // Drops every row but keeps a block for the rows to come.
     void clear();
+    // Gives back what the last block does not use, for a table kept long after it was read:
+    // a few rows would otherwise hold a whole first block.
+    void shrink_to_fit();
+    // Bytes the blocks hold, used or not.
+    std::size_t reserved_bytes() const;
 
     // Filling cell by cell, as a reader does: the open row and its open cell are the end of
     // the storage, so a cell's text is written once, where it stays.
