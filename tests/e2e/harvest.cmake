@@ -5,9 +5,9 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
             COMMAND ${WITH_XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/harvest/run_harvest.sh
                 --ewaybill $<TARGET_FILE:ewaybill> --sim $<TARGET_FILE:portal-sim>
                 --window-tool $<TARGET_FILE:e2e_window_tool> ${ARGN})
-        # Each run holds a browser and sits in the portal's fixed pauses for a minute or more.
-        set_tests_properties(e2e_harvest_${name} PROPERTIES LABELS e2e TIMEOUT 900
-            RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)
+        # Each run has its own display, home, simulator port and driver port, so runs go in
+        # parallel; only the tests that open 127.0.0.1:9222 run alone (startup.cmake).
+        set_tests_properties(e2e_harvest_${name} PROPERTIES LABELS e2e TIMEOUT 900 PROCESSORS 1)
     endfunction()
 
     # A complete file also removes the partial file an earlier run left.
@@ -171,8 +171,7 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
                 ${CMAKE_CURRENT_SOURCE_DIR}/harvest/run_accounts.sh
                 --ewaybill $<TARGET_FILE:ewaybill> --sim $<TARGET_FILE:portal-sim>
                 --window-tool $<TARGET_FILE:e2e_window_tool> ${ARGN})
-        set_tests_properties(e2e_accounts_${name} PROPERTIES LABELS e2e TIMEOUT 600
-            RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)
+        set_tests_properties(e2e_accounts_${name} PROPERTIES LABELS e2e TIMEOUT 600 PROCESSORS 1)
     endfunction()
     set(two_users [[{"users": [{"username": "alice", "password": "a1ice&Pw<7\"q"}, {"username": "bob", "password": "b0b-S3cret'x"}]}]])
 
@@ -268,7 +267,7 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
             --record-on-server --second-scenario "{}" --expect-no-login --second-gos 0 --same-files
             --second-expect-once "[INFO] - Taken from the record: 3 of 3 date chunks")
     set_tests_properties(e2e_harvest_run_again_from_a_postgresql_record PROPERTIES LABELS e2e
-        TIMEOUT 900 RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)
+        TIMEOUT 900 PROCESSORS 1)
 
     # The portal's rows change between two runs that fetch every chunk: a status, a
     # validity, a row gone and a row new, in two families; the changes file lists them.

@@ -171,11 +171,17 @@ check_password_not_logged() {
     fi
 }
 
-# The visible window whose title matches $1 exactly; gives up after ${2:-30} s.
+# The visible window whose title matches $1 exactly; gives up after ${2:-30} s. A search fails
+# when a window it looks at goes away meanwhile (the browser's come and go), so it is tried
+# again rather than given up.
 find_window() {
-    local found
-    found=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" | head -n1) || return 1
-    [ -n "$found" ] && echo "$found"
+    local found end=$((SECONDS + ${2:-30}))
+    while ((SECONDS < end)); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+        [ -z "$found" ] || { echo "$found"; return 0; }
+        sleep 0.2
+    done
+    return 1
 }
 find_program_window() {
     window=$(find_window "^E-Waybill - $1\$" 60) || fail "no progress window"

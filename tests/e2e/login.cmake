@@ -7,7 +7,6 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
                     $<TARGET_FILE:ewaybill> $<TARGET_FILE:portal-sim>
                     $<TARGET_FILE:e2e_window_tool> ${case_name})
         # A browser each, and the portal's fixed pauses: minutes, not seconds.
-        set_tests_properties(e2e_login_${case_name} PROPERTIES LABELS e2e TIMEOUT 600
-            RESOURCE_LOCK e2e_browser_pair PROCESSORS 1)
+        set_tests_properties(e2e_login_${case_name} PROPERTIES LABELS e2e TIMEOUT 600 PROCESSORS 1)
     endforeach()
 endif()

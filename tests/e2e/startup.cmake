@@ -12,9 +12,8 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         set_tests_properties(e2e_startup_${case_name} PROPERTIES LABELS e2e TIMEOUT 300
             PROCESSORS 1)
     endforeach()
-    # Every other program running would attach to a Chromium listening on 9222.
+    # These open 127.0.0.1:9222, which every other program running would attach to, so each
+    # runs alone; every other test picks its ports from the kernel and runs beside the rest.
     set_tests_properties(e2e_startup_attach_logged_in e2e_startup_attach_not_logged_in
         e2e_startup_signal_leaves_the_attached_browser PROPERTIES RUN_SERIAL TRUE)
-    set_tests_properties(e2e_startup_headless_offscreen e2e_startup_portal_unreachable
-        PROPERTIES RESOURCE_LOCK e2e_browser_pair)
 endif()
