@@ -33,9 +33,11 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
         --expect-once "Report columns changed" --expect-header-cell "outward Ship-To GSTIN")
 
     # Each of the chunk's three attempts leaves a download pair of the report page, which shows
-    # the login back: the saved copies must hold none of what was typed.
+    # the login back: the saved copies must hold none of what was typed. A short download
+    # limit keeps the three waits short.
     harvest_e2e(export_never_arrives
         --module outward --from 01/04/2024 --to 12/04/2024 --families outward
+        --config DOWNLOAD_WAIT_SECONDS=5
         --password [[e2e&Pa'ss<7c"1d]]
         --scenario [[{"export_never": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024"}], "echo_login": true}]]
         --fail-chunk "outward 06/04/2024 10/04/2024"
@@ -108,9 +110,11 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
 
     # The driver dies while the program waits for an export that never comes, so saving the
     # failed attempt's page is the first to find it gone (a WARNING, nothing saved), and the
-    # next attempt's start check shuts the program down.
+    # next attempt's start check shuts the program down. The download limit leaves the test
+    # time to kill the driver on a busy machine, and no more.
     harvest_e2e(driver_killed_during_harvest
         --module outward --from 01/04/2024 --to 20/04/2024 --kill-driver
+        --config DOWNLOAD_WAIT_SECONDS=10
         --scenario [[{"export_never": [{"family": "outward", "from": "01/04/2024", "to": "05/04/2024"}]}]]
         --expect-log "[ERROR] - Error extracting table details (attempt 1): Excel export download timed out!"
         --expect-log "[WARNING] - Could not save the page for diagnosis (download): the browser did not answer:"
@@ -122,6 +126,7 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
     # as if it had never failed.
     harvest_e2e(retry_fetches_the_failed_chunk
         --module outward --from 01/04/2024 --to 12/04/2024 --families outward --retry
+        --config DOWNLOAD_WAIT_SECONDS=5
         --scenario [[{"range_alert_once": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024", "times": 2}], "export_fails": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024", "times": 1}]}]]
         --expect-log "[WARNING] - Alert detected after clicking Go (attempt 2): Date range should not be more than 5 days."
         --expect-log "[ERROR] - Error extracting table details (attempt 3): Excel export download timed out!"
@@ -139,6 +144,7 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
     # to the partial file, the complete file of an earlier run stays.
     harvest_e2e(driver_killed_keeps_the_fetched_rows
         --module outward --from 01/04/2024 --to 12/04/2024 --kill-driver-at 2
+        --config DOWNLOAD_WAIT_SECONDS=10
         --scenario [[{"export_never": [{"family": "outward", "from": "06/04/2024", "to": "10/04/2024"}]}]]
         --plant-complete outward --expect-partial "outward 01/04/2024-05/04/2024"
         --expect-log "[CRITICAL] - Chrome unreachable. Closing application.")
