@@ -29,6 +29,16 @@ bool EWaybillGUI::account_ends_without_login() {
     return true;
 }
 
+// Another run may be fetching the account: it stops, with what it fetched in its partial files
+// and in the record.
+void EWaybillGUI::stop_for_lost_lock() {
+    const std::string text = flow::RecordUse::lock_lost_text(accounts_.current().username);
+    spdlog::error("{}", text);
+    keep_unfinished_rows();
+    harvest_.set_phase(flow::Harvest::Phase::none);
+    skip_or_stop(text, "its lock on the record was lost");
+}
+
 // Once the account's harvest has ended (after its second pass of failed chunks): its portal
 // session ends, and the next account logs in or the run ends.
 void EWaybillGUI::finish_account() {

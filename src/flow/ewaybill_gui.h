@@ -86,9 +86,9 @@ class EWaybillGUI {
     void clear_retry_ui();
     void keep_unfinished_rows();  // at a close, on the GUI thread: the partial files
 
-    // The accounts (account_steps.cpp). True when the account's turn ends before a login:
-    // the record serves it whole, or another run holds it and it is skipped.
+    // The accounts (account_steps.cpp); no login when served whole or held by another run.
     bool account_ends_without_login();
+    void stop_for_lost_lock();
     void finish_account();
     void skip_account(const std::string& reason);
     void restart_account_login();

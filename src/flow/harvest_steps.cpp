@@ -96,8 +96,13 @@ bool EWaybillGUI::fetch_one_chunk(harvest::ChunkPlace place) {
                      task.chunk.end);
     }
     // Recorded before the files are written: a run that ends now need not fetch it again.
-    record_.record_fetched_chunk(accounts_.current().username, task.direction, task.chunk, result);
+    const bool lock_held = record_.record_fetched_chunk(accounts_.current().username,
+                                                        task.direction, task.chunk, result);
     updateProgressBar(harvest_.take_answer(place, std::move(result)));
+    if (!lock_held) {
+        stop_for_lost_lock();
+        return false;
+    }
     return true;
 }
 

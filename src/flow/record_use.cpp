@@ -92,7 +92,11 @@ void RecordUse::begin_account() {
 }
 
 bool RecordUse::take_account_lock(const std::string& account) {
+    if (account_lock_ && lock_account_ == account && account_lock_->held()) {
+        return true;
+    }
     account_lock_.reset();
+    lock_account_.clear();
     if (out_of_reach_ || !location_) {
         return true;
     }
@@ -103,15 +107,40 @@ bool RecordUse::take_account_lock(const std::string& account) {
         return true;
     }
     if (account_lock_) {
+        lock_account_ = account;
         return true;
     }
     spdlog::error("{} is being fetched by another run.", account);
     return false;
 }
 
+std::string RecordUse::lock_lost_text(const std::string& account) {
+    return "The lock on " + account + " was lost; another run may be fetching it.";
+}
+
+// Checked before each chunk is recorded; a lock lost is taken again when no one else has it.
+bool RecordUse::lock_still_held(const std::string& account) {
+    if (!account_lock_ || lock_account_ != account || account_lock_->held()) {
+        return true;
+    }
+    account_lock_.reset();
+    try {
+        account_lock_ = store::AccountLock::try_take(*location_, account);
+    } catch (const std::exception& error) {
+        spdlog::warn("Could not take the lock on {} again: {}", account, error.what());
+    }
+    if (account_lock_) {
+        spdlog::warn("The lock on {} was lost and is taken again.", account);
+        return true;
+    }
+    lock_account_.clear();
+    return false;
+}
+
 void RecordUse::release_account_lock() {
     close_record();
     account_lock_.reset();  // another run may fetch the account now
+    lock_account_.clear();
 }
 
 std::chrono::sys_seconds RecordUse::now() const {
@@ -272,16 +301,20 @@ void RecordUse::take_chunks_from_record(harvest::ChunkAnswers& answers,
     }
 }
 
-void RecordUse::record_fetched_chunk(const std::string& account, const std::string& family,
+bool RecordUse::record_fetched_chunk(const std::string& account, const std::string& family,
                                      const harvest::DateChunk& chunk,
                                      const harvest::TableResult& answer) {
     if (answer.is_failed()) {
-        return;
+        return true;
+    }
+    if (!lock_still_held(account)) {
+        every_fetch_compared_ = false;
+        return false;
     }
     const auto record = open_record(account);
     if (!record) {
         every_fetch_compared_ = false;
-        return;
+        return true;
     }
     try {
         for (harvest::RunChange& change : record->record_fetch(family, chunk, now(), answer)) {
@@ -301,6 +334,7 @@ void RecordUse::record_fetched_chunk(const std::string& account, const std::stri
         every_fetch_compared_ = false;
         record_cannot_be_used(error.what());
     }
+    return true;
 }
 
 void RecordUse::write_changes_files(const std::filesystem::path& folder,

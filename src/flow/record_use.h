@@ -54,7 +54,8 @@ class RecordUse {
     // A new account: the status lines start afresh, unless the record is out of reach.
     void begin_account();
     // The account's hold on the record, so one run fetches an account at a time; false when
-    // another run holds it (logged).
+    // another run holds it (logged). A hold already taken for the account is kept, so that a
+    // login entered again never lets another run in between.
     bool take_account_lock(const std::string& account);
     // The account has ended: its lock and its connection to the record go.
     void release_account_lock();
@@ -63,9 +64,12 @@ class RecordUse {
     bool serves_whole_account(const Account& account);
     // Answers the new harvest's chunks that the record serves, from the record.
     void take_chunks_from_record(harvest::ChunkAnswers& answers, const std::string& account);
-    // A fetched chunk into the record; what changed since its previous fetch is kept.
-    void record_fetched_chunk(const std::string& account, const std::string& family,
+    // A fetched chunk into the record; what changed since its previous fetch is kept. False,
+    // with the chunk not recorded, when the account's lock was lost and cannot be taken back
+    // at once: the account must stop, since another run may be fetching it.
+    bool record_fetched_chunk(const std::string& account, const std::string& family,
                               const harvest::DateChunk& chunk, const harvest::TableResult& answer);
+    static std::string lock_lost_text(const std::string& account);
     // The changes files of the account's harvest, only when every fetched chunk was compared
     // (a partial list would read as "nothing else changed") and one was fetched at all (a run
     // served by the record leaves the list of the run before).
@@ -96,6 +100,8 @@ class RecordUse {
     harvest::ReuseSettings reuse_settings_;
     std::optional<store::StoreLocation> location_;
     std::unique_ptr<store::AccountLock> account_lock_;
+    std::string lock_account_;  // whose account_lock_ is
+    bool lock_still_held(const std::string& account);
     std::unique_ptr<record::AccountRecord> record_;
     std::string record_account_;  // whose record_ is
     bool out_of_reach_ = false;

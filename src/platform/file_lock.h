@@ -12,9 +12,14 @@ namespace platform {
 // LOCKFILE_FAIL_IMMEDIATELY on a handle of its own.
 class FileLock {
   public:
-    // Creates the file for its owner alone when missing and takes its lock without waiting:
-    // nothing when someone else holds it. std::system_error when the file cannot be opened.
+    // Creates the file for its owner alone (0600) when missing and takes its lock without
+    // waiting: nothing when someone else holds it. A symbolic link in the file's place is not
+    // followed: std::system_error, as for a file that cannot be opened.
     static std::optional<FileLock> try_lock(const std::filesystem::path& file);
+
+    // Whether the locked file is still the one at `file`: once it is removed or replaced,
+    // another holder can lock the new file there.
+    bool still_at(const std::filesystem::path& file) const;
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

@@ -1,19 +1,18 @@
 #include "store/account_lock.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdio>
-#include <future>
-#include <mutex>
 #include <system_error>
-#include <thread>
+#include <utility>
 
 #include "platform/file_lock.h"
 #include "store/server_database.h"
 #include "store/sql_query.h"
 #include "store/store_error.h"
+#include "store/transaction.h"
 
 namespace store {
 
@@ -21,10 +20,13 @@ namespace {
 
 class FileAccountLock final : public AccountLock {
   public:
-    explicit FileAccountLock(platform::FileLock lock) : lock_(std::move(lock)) {}
+    FileAccountLock(platform::FileLock lock, std::filesystem::path file)
+        : lock_(std::move(lock)), file_(std::move(file)) {}
+    bool held() override { return lock_.still_at(file_); }
 
   private:
     platform::FileLock lock_;
+    std::filesystem::path file_;
 };
 
 // The lock file's name keeps only plain characters of the account's name, writing any other
@@ -45,78 +47,90 @@ std::filesystem::path lock_file(const std::filesystem::path& database, const std
     return database.parent_path() / name;
 }
 
-// The same on every machine and build (std::hash is not): 32-bit FNV-1a. Two accounts whose
-// names share a key only wait for each other.
-std::int32_t account_key(const std::string& account) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : account) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
-    return static_cast<std::int32_t>(hash);
-}
-
 QString next_connection_name() {
     static std::atomic<unsigned> count{0};
     return QStringLiteral("ewaybill-account-lock-%1").arg(count.fetch_add(1));
 }
 
+// PostgreSQL's answer to a row lock taken with NOWAIT that another transaction holds.
+const QString kLockNotAvailable = QStringLiteral("55P03");
+
+// The connection goes with its name; no handle of it may be left.
+void drop_connection(const QString& connection) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
 class ServerAccountLock final : public AccountLock {
   public:
-    // Starts the holder thread; `taken` answers whether it got the lock, or its error.
-    ServerAccountLock(const StoreLocation& location, const std::string& account,
-                      std::promise<bool> taken)
-        : holder_(&ServerAccountLock::hold, this, location, account, std::move(taken)) {}
-
+    ServerAccountLock(QString connection, QSqlDatabase db, std::string account)
+        : connection_(std::move(connection)), db_(std::move(db)), account_(std::move(account)) {}
     ~ServerAccountLock() override {
-        {
-            const std::lock_guard<std::mutex> guard(mutex_);
-            released_ = true;
-        }
-        wake_.notify_one();
-        holder_.join();
+        db_.close();  // the transaction's end releases the row
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection_);
+    }
+    // A lost connection, or a transaction the server ended, fails here.
+    bool held() override {
+        QSqlQuery query(db_);
+        query.prepare(QStringLiteral("SELECT account FROM account_locks WHERE account = :account"));
+        query.bindValue(QStringLiteral(":account"), QString::fromStdString(account_));
+        return query.exec() && query.next();
     }
 
   private:
-    void hold(StoreLocation location, std::string account, std::promise<bool> taken) {
-        const QString connection = next_connection_name();
-        try {
-            QSqlDatabase db = connect_to_server(connection, location);
-            bool got = false;
-            {
-                SqlQuery query(db, "SELECT pg_try_advisory_lock(:class, :key)",
-                               "cannot lock the account");
-                query.bind(QStringLiteral(":class"), kLockClassAccount)
-                    .bind(QStringLiteral(":key"), account_key(account))
-                    .exec();
-                got = query.next() && query.value(0).toBool();
-            }
-            taken.set_value(got);
-            if (got) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return released_; });
-            }
-            db.close();  // the session's end drops its advisory locks
-        } catch (...) {
-            taken.set_exception(std::current_exception());
-        }
-        QSqlDatabase::removeDatabase(connection);
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool released_ = false;
-    std::thread holder_;  // last, so that it starts after the members it uses
+    QString connection_;
+    QSqlDatabase db_;
+    std::string account_;
 };
+
+// The account's row, made once by whichever run comes first; the tables' lock keeps two runs
+// from making the table at once.
+void make_account_row(const QSqlDatabase& db, const QString& account) {
+    Transaction transaction(db, Transaction::Mode::write);
+    SqlQuery(db, "SELECT pg_advisory_xact_lock(:class, 0)", "cannot lock the account")
+        .bind(QStringLiteral(":class"), kLockClassMigration)
+        .exec();
+    run_statement(db, "CREATE TABLE IF NOT EXISTS account_locks (account TEXT PRIMARY KEY)",
+                  "cannot lock the account");
+    SqlQuery(db, "INSERT INTO account_locks (account) VALUES (:account) ON CONFLICT DO NOTHING",
+             "cannot lock the account")
+        .bind(QStringLiteral(":account"), account)
+        .exec();
+    transaction.commit();
+}
 
 std::unique_ptr<AccountLock> try_take_on_server(const StoreLocation& location,
                                                 const std::string& account) {
-    std::promise<bool> taken;
-    std::future<bool> answer = taken.get_future();
-    auto lock = std::make_unique<ServerAccountLock>(location, account, std::move(taken));
-    if (!answer.get()) {  // an error is thrown here, and the holder thread has ended
-        return nullptr;
+    const QString connection = next_connection_name();
+    const QString name = QString::fromStdString(account);
+    try {
+        QSqlDatabase db = connect_to_server(connection, location);
+        make_account_row(db, name);
+        run_statement(db, "BEGIN", "cannot lock the account");
+        QSqlQuery lock(db);
+        lock.prepare(QStringLiteral(
+            "SELECT account FROM account_locks WHERE account = :account FOR UPDATE NOWAIT"));
+        lock.bindValue(QStringLiteral(":account"), name);
+        if (lock.exec() && lock.next()) {
+            lock.finish();
+            return std::make_unique<ServerAccountLock>(connection, std::move(db), account);
+        }
+        const QSqlError error = lock.lastError();
+        lock = QSqlQuery();
+        db = QSqlDatabase();
+        drop_connection(connection);
+        if (error.nativeErrorCode() == kLockNotAvailable) {
+            return nullptr;
+        }
+        throw StoreError("cannot lock the account: " + error.text().toStdString());
+    } catch (const StoreError&) {
+        drop_connection(connection);
+        throw;
     }
-    return lock;
 }
 
 }  // namespace
@@ -131,7 +145,8 @@ std::unique_ptr<AccountLock> AccountLock::try_take(const StoreLocation& location
         if (!lock) {
             return nullptr;
         }
-        return std::make_unique<FileAccountLock>(std::move(*lock));
+        return std::make_unique<FileAccountLock>(std::move(*lock),
+                                                 lock_file(location.file(), account));
     } catch (const StoreError& error) {
         throw StoreError("the record " + location.place() + ": " + error.what());
     } catch (const std::system_error& error) {

@@ -23,6 +23,5 @@ QSqlDatabase open_server_database(const QString& connection, const StoreLocation
 
 // The two-number keys of PostgreSQL's advisory locks, apart from any other program's.
 inline constexpr int kLockClassMigration = 0x65776201;
-inline constexpr int kLockClassAccount = 0x65776202;
 
 }  // namespace store

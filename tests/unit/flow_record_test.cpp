@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,31 @@ TEST_F(RecordRuns, AnAccountAnotherRunHoldsIsNotFetched) {
     EXPECT_TRUE(launcher_->opened.empty());
     EXPECT_TRUE(has_status("user is being fetched by another run."));
     EXPECT_FALSE(fs::exists(data_folder() / "ewaybill_outward.csv"));
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(RecordRuns, ALockLostMidRunStopsTheAccountWithItsRowsKept) {
+    const auto chunks = april_chunks("outward");
+    std::unique_ptr<store::AccountLock> other_run;
+    portal_->on_export = [&](ScriptedBrowser&, const Chunk& chunk) {
+        if (chunk == chunks[1]) {
+            // The lock file is replaced, and another run takes the new one.
+            fs::remove(data_folder() / "ewaybill.db.lock-user");
+            other_run = store::AccountLock::try_take(
+                store::StoreLocation(data_folder() / "ewaybill.db"), "user");
+        }
+    };
+    run_once();
+    ASSERT_NE(other_run, nullptr);
+    EXPECT_EQ(portal_->go_clicks, (std::vector<Chunk>{chunks[0], chunks[1]}))
+        << "no chunk is fetched once the lock is lost";
+    EXPECT_TRUE(has_status("The lock on user was lost; another run may be fetching it."));
+    EXPECT_EQ(count_record("[ERROR] - The lock on user was lost; another run may be fetching it."),
+              1);
+    EXPECT_EQ(read_file(data_folder() / "ewaybill_outward.partial.csv"),
+              csv_bytes(ScriptedPortal::header(), rows_of(*portal_, {chunks[0], chunks[1]})));
+    const store::RecordStore record(data_folder() / "ewaybill.db");
+    EXPECT_EQ(record.list().size(), 1u) << "the chunk fetched after the loss is not recorded";
     EXPECT_TRUE(exits.empty());
 }
 

@@ -1,5 +1,7 @@
 // One run per account: a second take is refused while the first is held, on any thread.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
@@ -38,7 +40,53 @@ TEST_P(AccountLockTest, IsReleasedOnAnotherThreadThanTookIt) {
     EXPECT_NE(store::AccountLock::try_take(location_, "GSTUSER01"), nullptr);
 }
 
+// Two names whose 32-bit FNV-1a keys are the same: each is a lock of its own.
+TEST_P(AccountLockTest, NamesThatShareAHashAreLocksOfTheirOwn) {
+    const auto one = store::AccountLock::try_take(location_, "GSTUSER1129599");
+    ASSERT_NE(one, nullptr);
+    const auto other = store::AccountLock::try_take(location_, "GSTUSER1732382");
+    EXPECT_NE(other, nullptr);
+    EXPECT_EQ(store::AccountLock::try_take(location_, "GSTUSER1732382"), nullptr);
+}
+
+TEST_P(AccountLockTest, IsHeldUntilItsConnectionOrFileIsLost) {
+    auto lock = store::AccountLock::try_take(location_, "GSTUSER01");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->held());
+    EXPECT_TRUE(lock->held()) << "asking keeps it";
+    if (GetParam() == Backend::postgresql) {
+        // The lock's connection is the one left inside its transaction.
+        EXPECT_EQ(raw("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                      " WHERE datname = current_database() AND state = 'idle in transaction'"),
+                  "1");
+    } else {
+        std::filesystem::remove(dir_ / "ewaybill.db.lock-GSTUSER01");
+    }
+    EXPECT_FALSE(lock->held());
+    const auto again = store::AccountLock::try_take(location_, "GSTUSER01");
+    ASSERT_NE(again, nullptr) << "another run may take it now";
+    EXPECT_TRUE(again->held());
+}
+
 using AccountLockFile = StoreScratch;
+
+TEST_F(AccountLockFile, ALinkInTheLockFilesPlaceIsNotFollowed) {
+    const auto target = dir_ / "elsewhere";
+    std::filesystem::create_symlink(target, dir_ / "ewaybill.db.lock-GSTUSER01");
+    EXPECT_THROW(store::AccountLock::try_take(store::StoreLocation(path_), "GSTUSER01"),
+                 store::StoreError);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(AccountLockFile, TheLockFileIsItsOwnersAlone) {
+    const auto file = dir_ / "ewaybill.db.lock-GSTUSER01";
+    std::ofstream(file) << "";
+    std::filesystem::permissions(file, std::filesystem::perms::all);
+    const auto lock = store::AccountLock::try_take(store::StoreLocation(path_), "GSTUSER01");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
 
 TEST_F(AccountLockFile, NamesThatLookLikePathsStayBesideTheDatabase) {
     const auto lock = store::AccountLock::try_take(store::StoreLocation(path_), "../GST/01");

@@ -217,12 +217,16 @@ TEST_F(StorePostgresql, ThePasswordIsTheCallersOrInPgpass) {
 }
 
 TEST_F(StorePostgresql, TheAccountLockIsHeldUntilItsObjectGoes) {
-    // The lock is another session's: a connection apart sees it taken, then free.
+    // The lock is another session's: a connection apart sees the account's row taken, then
+    // free.
+    const std::string free_rows =
+        "SELECT count(*) FROM (SELECT 1 FROM account_locks WHERE account = 'GSTUSER01'"
+        " FOR UPDATE SKIP LOCKED) AS free";
     auto lock = store::AccountLock::try_take(location(), "GSTUSER01");
     ASSERT_NE(lock, nullptr);
-    EXPECT_EQ(raw("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted"), "1");
+    EXPECT_EQ(raw(free_rows), "0");
     lock.reset();
-    EXPECT_EQ(raw("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted"), "0");
+    EXPECT_EQ(raw(free_rows), "1");
 }
 
 // A port that nothing listens on: bound for a moment, then let go.
