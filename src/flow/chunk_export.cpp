@@ -74,11 +74,6 @@ fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
     // Files already in ~/Downloads belong to the user, not to this click.
     std::vector<harvest::FileStamp> before = harvest::look_into(folders.downloads).exports;
     driver.click(button);
-    // An alert in answer to Export means no file is coming: it is accepted now, and the attempt
-    // fails at once instead of at the end of the download wait.
-    if (const portal::AlertAnswer alert = portal::accept_open_alert(driver); alert.text) {
-        throw std::runtime_error("The portal answered Export with an alert: " + *alert.text);
-    }
     // A session the portal has ended answers Export with its login page, not a file. A browser
     // that cannot say meets the download wait, which has its own answer for it.
     if (shows_login_page(driver)) {

@@ -94,30 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                          .pauses = cat({{1}, chunk_export})},
             .answer = Answer::table,
             .rows = 5},
-        ChunkCase{
-            .name = "alert_after_export_is_accepted_and_the_next_attempt_exports",
-            .arrange =
-                [](FlowFixture& f) {
-                    f.portal_->on_export_click = [&f](ScriptedBrowser& browser) {
-                        browser.open_alert("Please try again later");
-                        f.portal_->on_export_click = nullptr;
-                    };
-                },
-            .expected = {.records = {attempt_error(1,
-                                                   "The portal answered Export with an alert: "
-                                                   "Please try again later"),
-                                     saved_page("chunk"), export_clicked, downloaded},
-                         .pauses = cat({chunk_export, chunk_export})},
-            .answer = Answer::table,
-            .rows = 5,
-            .check =
-                [](FlowFixture& f) {
-                    const Lines& actions = f.session_browser().actions;
-                    EXPECT_NE(std::find(actions.begin(), actions.end(),
-                                        "accept alert Please try again later"),
-                              actions.end());
-                    EXPECT_FALSE(f.session_browser().alert_open());
-                }},
         ChunkCase{.name = "no_record_alert_ends_the_chunk_without_an_export",
                   .arrange = [](FlowFixture& f) { go_alerts(f, {"No RECORD Found"}); },
                   .expected = {.records = {"[WARNING] - Alert detected after clicking Go (attempt "
