@@ -54,7 +54,15 @@ QSqlDatabase connect_to_server(const QString& connection, const StoreLocation& l
     if (location.password()) {
         db.setPassword(QString::fromStdString(*location.password()));
     }
-    db.setConnectOptions(QString::fromLatin1(kConnectOptions));
+    // Qt hands these to libpq, ';' parting them; the URL's reader let no ';' or blank in.
+    std::string options = kConnectOptions;
+    if (!server.sslmode.empty()) {
+        options += ";sslmode=" + server.sslmode;
+    }
+    if (!server.sslrootcert.empty()) {
+        options += ";sslrootcert=" + server.sslrootcert;
+    }
+    db.setConnectOptions(QString::fromStdString(options));
     if (!db.open()) {
         throw StoreError("cannot connect: " + db.lastError().text().toStdString());
     }

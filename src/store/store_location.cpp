@@ -54,12 +54,49 @@ int checked_port(std::string_view text) {
     return port;
 }
 
+// The settings after '?': each key once, no other keys, values libpq and the connect
+// options string take as they are.
+void read_settings(std::string_view query, ServerAddress& address) {
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        const std::size_t equals = pair.find('=');
+        const std::string_view key = pair.substr(0, equals);
+        const std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+        if (key == "sslmode" && address.sslmode.empty()) {
+            if (value != "require" && value != "verify-ca" && value != "verify-full") {
+                throw StoreUrlError("STORE_URL: sslmode must be require, verify-ca or verify-full");
+            }
+            address.sslmode = value;
+        } else if (key == "sslrootcert" && address.sslrootcert.empty()) {
+            if (value.empty() || value.find_first_of(" \t\r\n;'\"\\#") != std::string_view::npos) {
+                throw StoreUrlError(
+                    "STORE_URL: sslrootcert must be a file's path without blanks, quotes or ';'");
+            }
+            address.sslrootcert = value;
+        } else {
+            throw StoreUrlError(
+                "STORE_URL: only sslmode and sslrootcert, once each, may follow the database "
+                "name");
+        }
+    }
+}
+
 }  // namespace
 
 std::string ServerAddress::url() const {
     const bool ipv6 = host.find(':') != std::string::npos;
-    return "postgresql://" + user + "@" + (ipv6 ? "[" + host + "]" : host) + ":" +
-           std::to_string(port) + "/" + database;
+    std::string text = "postgresql://" + user + "@" + (ipv6 ? "[" + host + "]" : host) + ":" +
+                       std::to_string(port) + "/" + database;
+    if (!sslmode.empty()) {
+        text += "?sslmode=" + sslmode;
+    }
+    if (!sslrootcert.empty()) {
+        text += (sslmode.empty() ? "?" : "&") + std::string("sslrootcert=") + sslrootcert;
+    }
+    return text;
 }
 
 ServerAddress parse_store_url(std::string_view url) {
@@ -100,9 +137,13 @@ ServerAddress parse_store_url(std::string_view url) {
     if (slash == std::string_view::npos) {
         throw StoreUrlError("STORE_URL has no database name");
     }
-    const std::string_view database = rest.substr(slash + 1);
-    if (database.find_first_of("?#") != std::string_view::npos) {
-        throw StoreUrlError("STORE_URL: nothing may follow the database name");
+    std::string_view database = rest.substr(slash + 1);
+    if (database.find('#') != std::string_view::npos) {
+        throw StoreUrlError("STORE_URL: nothing but its settings may follow the database name");
+    }
+    if (const std::size_t question = database.find('?'); question != std::string_view::npos) {
+        read_settings(database.substr(question + 1), address);
+        database = database.substr(0, question);
     }
     address.database = checked_name(database, "database name");
     return address;

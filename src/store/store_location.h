@@ -21,14 +21,19 @@ struct ServerAddress {
     std::string host;  // a name or an address; IPv6 without its brackets
     int port = 5432;
     std::string database;
+    // libpq's sslmode ("require", "verify-ca" or "verify-full"); empty: libpq's default,
+    // "prefer", which falls back to a plain connection without a word.
+    std::string sslmode = {};
+    std::string sslrootcert = {};  // the CA certificate's file for the verify modes; empty: libpq's
 
     // The address as a URL, never with a password: for messages.
     std::string url() const;
 };
 
-// Parses "postgresql://user@host[:port]/dbname" (or "postgres://"). Strict: the user, the
-// host and the database name are needed, the port is 1 to 65535, and nothing follows the
-// database name. A URL holding a password is refused (StoreUrlError) without echoing it.
+// Parses "postgresql://user@host[:port]/dbname[?sslmode=MODE[&sslrootcert=FILE]]" (or
+// "postgres://"). Strict: the user, the host and the database name are needed, the port is 1
+// to 65535, and only those two settings may follow the database name. A URL holding a
+// password is refused (StoreUrlError) without echoing it.
 ServerAddress parse_store_url(std::string_view url);
 
 // Where the record lives: a SQLite file or a PostgreSQL server.

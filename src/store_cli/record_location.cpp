@@ -1,7 +1,9 @@
 #include "store_cli/record_location.h"
 
+#include <exception>
 #include <filesystem>
 
+#include "keyring/password_store.h"
 #include "platform/home_folder.h"
 #include "settings/config_env.h"
 #include "store/record_store.h"
@@ -14,9 +16,21 @@ store::StoreLocation record_location(const std::optional<std::string>& db_option
         return store::StoreLocation(*db_option);
     }
     const auto data_folder = platform::home_folder() / "Orvane";
-    return store::store_location(
-        settings::config_env_value(data_folder / "config.env", "STORE_URL"),
-        data_folder / "ewaybill.db");
+    store::StoreLocation location =
+        store::store_location(settings::config_env_value(data_folder / "config.env", "STORE_URL"),
+                              data_folder / "ewaybill.db");
+    if (location.is_server()) {
+        // The program's own entry; a keyring out of reach leaves libpq's ~/.pgpass.
+        try {
+            const keyring::PasswordLookup lookup = keyring::read_entry("STORE_URL");
+            if (lookup.state == keyring::PasswordLookup::State::found) {
+                location.set_password(lookup.password);
+            }
+        } catch (const std::exception&) {
+            // No keyring here (no application object or no session bus): ~/.pgpass alone.
+        }
+    }
+    return location;
 }
 
 store::StoreLocation existing_record(const std::optional<std::string>& db_option) {

@@ -33,6 +33,29 @@ TEST(StoreUrl, ReadsEveryPartOfAGoodOne) {
     }
 }
 
+TEST(StoreUrl, ReadsTheTlsSettings) {
+    struct Case {
+        const char* url;
+        const char* sslmode;
+        const char* sslrootcert;
+    };
+    const Case cases[] = {
+        {"postgresql://clerk@db/ewaybill?sslmode=require", "require", ""},
+        {"postgresql://clerk@db/ewaybill?sslmode=verify-full&sslrootcert=/etc/office-ca.pem",
+         "verify-full", "/etc/office-ca.pem"},
+        {"postgresql://clerk@db/ewaybill?sslrootcert=ca.pem&sslmode=verify-ca", "verify-ca",
+         "ca.pem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const store::ServerAddress address = store::parse_store_url(c.url);
+        EXPECT_EQ(address.database, "ewaybill");
+        EXPECT_EQ(address.sslmode, c.sslmode);
+        EXPECT_EQ(address.sslrootcert, c.sslrootcert);
+        EXPECT_EQ(store::parse_store_url(address.url()).url(), address.url());
+    }
+}
+
 TEST(StoreUrl, UrlForMessagesGivesThePortAndBracketsIpv6) {
     EXPECT_EQ(store::parse_store_url("postgresql://clerk@db/ewaybill").url(),
               "postgresql://clerk@db:5432/ewaybill");
@@ -60,7 +83,15 @@ TEST(StoreUrl, RefusesABadOneSayingWhy) {
         {"postgresql://clerk@db:65536/ewaybill", "port must be a number from 1 to 65535"},
         {"postgresql://clerk@db:54x/ewaybill", "port must be a number from 1 to 65535"},
         {"postgresql://clerk@db:-1/ewaybill", "port must be a number from 1 to 65535"},
-        {"postgresql://clerk@db:5432/ewaybill?sslmode=require", "nothing may follow"},
+        {"postgresql://clerk@db:5432/ewaybill#x", "nothing but its settings may follow"},
+        {"postgresql://clerk@db:5432/ewaybill?sslmode=prefer", "sslmode must be require"},
+        {"postgresql://clerk@db:5432/ewaybill?sslmode=disable", "sslmode must be require"},
+        {"postgresql://clerk@db:5432/ewaybill?sslmode=", "sslmode must be require"},
+        {"postgresql://clerk@db/e?sslmode=require&sslmode=verify-full", "once each"},
+        {"postgresql://clerk@db/e?password=x", "only sslmode and sslrootcert"},
+        {"postgresql://clerk@db/e?sslrootcert=/a b.pem", "without blanks, quotes or ';'"},
+        {"postgresql://clerk@db/e?sslrootcert=/a.pem;sslmode=disable", "without blanks"},
+        {"postgresql://clerk@db/e?sslrootcert=", "without blanks"},
         {"postgresql://clerk@db:5432/ewaybill/more", "database name may hold only"},
         {"postgresql://cl erk@db:5432/ewaybill", "user may hold only"},
         {"postgresql://clerk@d'b:5432/ewaybill", "host may hold only"},

@@ -1,11 +1,13 @@
 // The record on a PostgreSQL server: its version, machines at once, passwords, no server.
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "store/account_lock.h"
@@ -289,6 +291,77 @@ TEST_F(StorePostgresql, TheServerStampsEveryFetchWhateverTheMachinesClocks) {
     EXPECT_EQ(history[1].change.after, "EXP");
     EXPECT_EQ(history[1].previous_fetch, b_stamp);
     EXPECT_LE(history[1].fetched_at, real());
+}
+
+// The server is given a certificate made here and refuses plain connections of "tlsonly":
+// with sslmode=require the record opens, without TLS the server says no.
+TEST_F(StorePostgresql, SslmodeRequireReachesAServerThatRefusesPlainConnections) {
+    raw("CREATE ROLE tlsonly LOGIN");
+    const ServerDatabase tls_database("tlsonly");
+    store::ServerAddress tls = test_server(tls_database.name(), "tlsonly");
+    tls.sslmode = "require";
+    // Without TLS on the server, require is not let down to a plain connection.
+    EXPECT_NE(store_error_of([&] {
+                  store::RecordStore store{store::StoreLocation(tls)};
+              }).find("cannot connect"),
+              std::string::npos);
+
+    const std::string data = raw("SHOW data_directory");
+    struct stat owner {};
+    ASSERT_EQ(::stat(data.c_str(), &owner), 0);
+    const std::string cert = data + "/test-server.crt";
+    const std::string key = data + "/test-server.key";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+        " -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    for (const std::string& file : {cert, key}) {
+        ASSERT_EQ(::chown(file.c_str(), owner.st_uid, owner.st_gid), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    }
+    const std::string hba = raw("SHOW hba_file");
+    std::string rules;
+    {
+        std::ifstream in(hba);
+        rules.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(hba) << "hostnossl all tlsonly 127.0.0.1/32 reject\n"
+                          "hostssl all tlsonly 127.0.0.1/32 trust\n"
+                       << rules;
+    raw("ALTER SYSTEM SET ssl_cert_file = '" + cert + "'");
+    raw("ALTER SYSTEM SET ssl_key_file = '" + key + "'");
+    raw("ALTER SYSTEM SET ssl = on");
+    raw("SELECT pg_reload_conf()");
+    // The server as it was for the next cases, whatever happens here.
+    struct PutBack {
+        std::function<void()> undo;
+        ~PutBack() { undo(); }
+    } put_back{[&] {
+        std::ofstream(hba) << rules;
+        raw("ALTER SYSTEM RESET ssl");
+        raw("SELECT pg_reload_conf()");
+    }};
+    std::this_thread::sleep_for(milliseconds(300));  // the reload is the postmaster's to do
+
+    {
+        store::RecordStore store{store::StoreLocation(tls)};
+        record_one(store, "GSTUSER01", 0);
+        EXPECT_EQ(store.list().size(), 1u);
+        EXPECT_EQ(raw("SELECT count(*) FROM pg_stat_ssl JOIN pg_stat_activity USING (pid)"
+                      " WHERE usename = 'tlsonly' AND ssl"),
+                  "1");
+    }
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "plain");
+        plain.setHostName(QStringLiteral("127.0.0.1"));
+        plain.setPort(test_server_port());
+        plain.setUserName(QStringLiteral("tlsonly"));
+        plain.setDatabaseName(QString::fromStdString(tls_database.name()));
+        plain.setConnectOptions(QStringLiteral("sslmode=disable"));
+        EXPECT_FALSE(plain.open()) << "the server takes no plain connection of tlsonly";
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
 }
 
 }  // namespace
