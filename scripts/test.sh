@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=build/test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DEWAYBILL_SANITIZE=ON -DEWAYBILL_WERROR=ON >/dev/null
+# Precompiled headers and a unity build roughly halve the build; the release build keeps
+# neither, so a source that lacks an include of its own still fails there.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DEWAYBILL_SANITIZE=ON -DEWAYBILL_WERROR=ON \
+  -DEWAYBILL_PCH=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 echo "Checking the formatting..."
