@@ -26,4 +26,11 @@ else
 fi
 
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 900
+status=0
+ctest --output-on-failure -LE e2e -j"$(nproc)" --timeout 900 || status=$?
+# The whole-program tests mostly wait for the browser and the portal, so twice as many run
+# as there are cores (the fastest on two cores), at most eight for memory's sake.
+e2e_jobs=$(($(nproc) * 2))
+((e2e_jobs <= 8)) || e2e_jobs=8
+ctest --output-on-failure -L e2e -j"$e2e_jobs" --timeout 900 || status=$?
+exit "$status"
