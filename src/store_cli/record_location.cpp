@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <future>
 
 #include "keyring/password_store.h"
 #include "platform/home_folder.h"
@@ -22,7 +23,10 @@ store::StoreLocation record_location(const std::optional<std::string>& db_option
     if (location.is_server()) {
         // The program's own entry; a keyring out of reach leaves libpq's ~/.pgpass.
         try {
-            const keyring::PasswordLookup lookup = keyring::read_entry("STORE_URL");
+            // The keyring is never asked on the application's thread, which it could block.
+            const keyring::PasswordLookup lookup = std::async(std::launch::async, [] {
+                                                       return keyring::read_entry("STORE_URL");
+                                                   }).get();
             if (lookup.state == keyring::PasswordLookup::State::found) {
                 location.set_password(lookup.password);
             }
