@@ -80,6 +80,20 @@ int TerminationSignals::wait() {
     }
 }
 
+void TerminationSignals::wake() {
+    const unsigned char none = 0;
+    [[maybe_unused]] const ssize_t written = ::write(write_end_, &none, 1);
+}
+
+void end_by_signal(int signal) {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);  // a signal whose default is to go on
+}
+
 std::string signal_name(int signal) {
     switch (signal) {
         case SIGINT:

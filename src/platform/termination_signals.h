@@ -21,14 +21,20 @@ class TerminationSignals {
     int fd() const { return read_end_; }
     // The signals caught and not yet taken, oldest first; never blocks.
     std::vector<int> take();
-    // Blocks until a signal comes and returns it; 0 once the object is going away.
+    // Blocks until a signal comes and returns it; 0 once the object is going away or wake()
+    // was called.
     int wait();
+    // Makes a wait() under way, or the next one, answer 0.
+    void wake();
 
   private:
     int read_end_ = -1;
     int write_end_ = -1;
     struct sigaction earlier_[3] = {};
 };
+
+// Ends the process as `signal` does when nothing catches it, so that a shell sees the signal.
+[[noreturn]] void end_by_signal(int signal);
 
 // "SIGTERM", or "signal N" for one without a name here.
 std::string signal_name(int signal);

@@ -6,6 +6,7 @@
 
 #include "reconcile_cli/reconcile_command.h"
 #include "store/record_store.h"
+#include "store_cli/signal_clean_up.h"
 #include "store_cli/store_command.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,7 @@ int main(int argc, char** argv) {
         return store_cli::kExitFailed;
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return reconcile_cli::run_reconcile_command(args, std::cout, std::cerr);
+    // Ctrl+C leaves no temporary file behind.
+    return store_cli::run_cleaning_up_on_signal(
+        [&args] { return reconcile_cli::run_reconcile_command(args, std::cout, std::cerr); });
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "store/record_store.h"
+#include "store_cli/signal_clean_up.h"
 #include "store_cli/store_command.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
         return store_cli::kExitFailed;
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return store_cli::run_store_command(args, std::cout, std::cerr);
+    // Ctrl+C leaves no temporary file behind.
+    return store_cli::run_cleaning_up_on_signal(
+        [&args] { return store_cli::run_store_command(args, std::cout, std::cerr); });
 }
