@@ -12,6 +12,7 @@
 #include "flow/browser_holder.h"
 #include "flow/diagnosis_pages.h"
 #include "harvest/alert_verdict.h"
+#include "harvest/download_mark.h"
 #include "harvest/download_wait.h"
 #include "harvest/export_page.h"
 #include "harvest/reader/export_reader.h"
@@ -73,6 +74,7 @@ fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
     pauser.settle(0.3, portal::already_answered("the Export control"));
     // Files already in ~/Downloads belong to the user, not to this click.
     std::vector<harvest::FileStamp> before = harvest::look_into(folders.downloads).exports;
+    const harvest::DownloadMark mark(folders.data_folder);  // a kill leaves it for the next run
     driver.click(button);
     // A session the portal has ended answers Export with its login page, not a file. A browser
     // that cannot say meets the download wait, which has its own answer for it.

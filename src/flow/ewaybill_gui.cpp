@@ -8,6 +8,7 @@
 
 #include "flow/signal_close.h"
 #include "flow/toolkit.h"
+#include "harvest/download_mark.h"
 #include "harvest/output/temporary_files.h"
 #include "harvest/session_ended.h"
 #include "keyring/password_store.h"
@@ -54,6 +55,10 @@ EWaybillGUI::EWaybillGUI(int& argc, char** argv, LaunchOptions options)
     }
     for (const auto& stale : harvest::remove_stale_temporary_files(output_dir)) {
         spdlog::info("Removed a temporary file that an earlier run left: {}", stale.string());
+    }
+    for (const auto& stale :
+         harvest::remove_stale_downloads(output_dir, platform::home_folder() / "Downloads")) {
+        spdlog::info("Removed a download that an earlier run left: {}", stale.string());
     }
 
     load_credentials();

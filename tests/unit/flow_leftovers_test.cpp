@@ -134,5 +134,45 @@ TEST_F(Leftovers, TemporaryFilesOfAKilledRunGoAtTheNextStart) {
         << log_->text();
 }
 
+// A run killed mid-download left the browser's partial export and its mark; the next run
+// removes that export, and leaves the user's own partial download from before the mark.
+TEST_F(Leftovers, APartialExportOfAKilledRunGoesAtTheNextStart) {
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(killed, nullptr, 0);
+    fs::create_directories(downloads());
+    const auto now = fs::file_time_type::clock::now();
+    const auto users = downloads() / "CommonReport (1).xls.crdownload";
+    const auto ours = downloads() / "CommonReport.xls.crdownload";
+    const auto other = downloads() / "report.xls.crdownload";
+    for (const auto& file : {users, ours, other}) {
+        std::ofstream(file) << "part";
+    }
+    fs::last_write_time(users, now - std::chrono::hours(1));
+    const auto mark = data_folder() / (".ewaybill_download." + std::to_string(killed));
+    std::ofstream(mark) << "\n";
+    fs::last_write_time(mark, now - std::chrono::minutes(1));
+    // A mark of a process still running says nothing yet.
+    fs::create_directories(data_folder() / "alice");
+    const auto running =
+        data_folder() / "alice" / (".ewaybill_download." + std::to_string(::getppid()));
+    std::ofstream(running) << "\n";
+    fs::last_write_time(running, now - std::chrono::hours(2));
+
+    start(quick_run);
+    EXPECT_FALSE(fs::exists(ours));
+    EXPECT_FALSE(fs::exists(mark));
+    EXPECT_TRUE(fs::exists(users)) << "made before the program's click";
+    EXPECT_TRUE(fs::exists(other)) << "not the portal's export";
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_NE(home_text(log_->text())
+                  .find("[INFO] - Removed a download that an earlier run left: "
+                        "~/Downloads/CommonReport.xls.crdownload\n"),
+              std::string::npos)
+        << log_->text();
+}
+
 }  // namespace
 }  // namespace flowtest
