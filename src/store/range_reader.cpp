@@ -1,6 +1,7 @@
 #include "store/range_reader.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "store/cell_encoding.h"
 #include "store/fetch_columns.h"
@@ -111,6 +112,11 @@ const harvest::TableRows& RangeReader::rows(std::size_t index) {
         }
         return rows_;
     });
+}
+
+harvest::TableRows RangeReader::take_rows(std::size_t index) {
+    rows(index);
+    return std::exchange(rows_, harvest::TableRows());
 }
 
 }  // namespace store

@@ -40,6 +40,8 @@ class RangeReader {
     // The rows of chunks()[index], held until the next call. Chunks are read in order: an index
     // below one asked for before is refused (std::logic_error).
     const harvest::TableRows& rows(std::size_t index);
+    // The same rows, handed over: for a reader on another thread than their user's.
+    harvest::TableRows take_rows(std::size_t index);
 
   private:
     void read_block();

@@ -1,6 +1,11 @@
 #include "store_cli/range_files.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "harvest/chunk_answers.h"
 #include "harvest/family_files.h"
@@ -27,6 +32,72 @@ store::ChunkKey key_of(const Range& range, const harvest::DateChunk& chunk) {
 bool has_data_rows(const store::ChunkHeader& header) {
     return header.kind == harvest::TableResult::Kind::table && header.row_count > 0;
 }
+
+// The rows of a range's parts read and decoded on a thread of their own, a part ahead of the
+// CSV writer, which takes them in order. The reader serves that thread alone meanwhile.
+class PrefetchedRows {
+  public:
+    PrefetchedRows(store::RangeReader& reader, const std::vector<std::size_t>& parts)
+        : reader_(reader), parts_(parts), worker_([this] { read_all(); }) {}
+    ~PrefetchedRows() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+    PrefetchedRows(const PrefetchedRows&) = delete;
+    PrefetchedRows& operator=(const PrefetchedRows&) = delete;
+
+    // The next part's rows, held until the next call.
+    const harvest::TableRows& next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !ready_.empty() || failure_; });
+        if (ready_.empty()) {
+            std::rethrow_exception(failure_);
+        }
+        current_ = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return current_;
+    }
+
+  private:
+    static constexpr std::size_t kAhead = 2;
+
+    void read_all() {
+        try {
+            for (const std::size_t part : parts_) {
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this] { return stopped_ || ready_.size() < kAhead; });
+                    if (stopped_) {
+                        return;
+                    }
+                }
+                harvest::TableRows rows = reader_.take_rows(part);
+                const std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(rows));
+                changed_.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+
+    store::RangeReader& reader_;
+    const std::vector<std::size_t>& parts_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<harvest::TableRows> ready_;
+    std::exception_ptr failure_;
+    bool stopped_ = false;
+    harvest::TableRows current_;
+    std::thread worker_;  // last: it starts once the members it uses are made
+};
 
 }  // namespace
 
@@ -87,10 +158,10 @@ void write_range_csv(const store::RecordStore& record, const Range& range,
     }
 
     harvest::write_csv_file(path, [&](harvest::CsvWriter& writer) {
-        harvest::write_family_rows(writer, headers,
-                                   [&](std::size_t part) -> const harvest::TableRows& {
-                                       return reader.rows(parts[part]);
-                                   });
+        PrefetchedRows prefetched(reader, parts);
+        harvest::write_family_rows(writer, headers, [&](std::size_t) -> const harvest::TableRows& {
+            return prefetched.next();
+        });
     });
 }
 
