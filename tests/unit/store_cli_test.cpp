@@ -116,6 +116,21 @@ TEST_F(StoreCommand, CsvGivesTheHarvestsBytes) {
     }
 }
 
+// The rows are read ahead of the writer: a chunk that lost its rows, read there, still fails
+// the command, and no file is left.
+TEST_F(StoreCommand, AChunkThatLostRowsFailsTheCsvAndWritesNothing) {
+    record(kSameBytes[1].chunks);
+    raw("DELETE FROM fetch_blocks WHERE fetch_id IN"
+        " (SELECT id FROM fetches WHERE first_day = '2024-04-11')");
+    const Run result = run(csv_args((dir_ / "record.csv").string()));
+    EXPECT_EQ(result.status, store_cli::kExitFailed);
+    EXPECT_NE(result.err.find("a recorded fetch has lost rows"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "record.csv"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".record.csv")) << entry.path();
+    }
+}
+
 TEST_F(StoreCommand, ChunksCutForOtherRangesAreLeftOut) {
     const harvest::ChunkAnswers harvest = record(kSameBytes[1].chunks);
     harvest::write_family_csv(harvest, 0, dir_ / "harvest.csv");
