@@ -1,6 +1,6 @@
-// Both commands on a server that asks for a password, the password in the keyring's entry of
-// service ewaybill, key STORE_URL, as the program keeps it. Run under with_secret_service.sh
-// and with_postgresql.sh (the role "keeper" needs its password).
+// The program and both commands on a server that asks for a password, the password in the keyring's
+// entry of service ewaybill, key STORE_URL, as the program keeps it. Run under
+// with_secret_service.sh and with_postgresql.sh (the role "keeper" needs its password).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "command_run.h"
+#include "flow/record_use.h"
+#include "flow/status_sink.h"
 #include "harvest/date_chunks.h"
 #include "harvest/output/date_text.h"
 #include "reconcile_cli/reconcile_command.h"
@@ -26,10 +29,24 @@ using Kind = harvest::TableResult::Kind;
 const Cells kHeader = {{"EWB No", "EWB Date", "Doc No", "Doc Date", "Other Party GSTIN",
                         "Assessable Value", "Total Invoice Value", "Status"}};
 
+const char* const kStoreEntry =
+    "printf '%s' keeper-password | secret-tool store --label=ewaybill user STORE_URL server "
+    "ewaybill type plaintext";
+
+class RecordingSink final : public flow::StatusSink {
+  public:
+    void updateStatus(const std::string&) override {}
+    void updateStatusAndRaise(const std::string&) override {}
+    void updateProgressBar(int) override {}
+};
+
 class KeyringPostgresql : public StoreScratch {
   protected:
     void SetUp() override {
         StoreScratch::SetUp();
+        // No entry yet: each case stores its own (clear fails when there is none to clear).
+        [[maybe_unused]] const int cleared =
+            std::system("secret-tool clear user STORE_URL server ewaybill");
         ASSERT_NE(test_server_port(), 0) << "run under tests/with_postgresql.sh";
         ASSERT_NE(std::getenv("EWAYBILL_TEST_KEYRING"), nullptr)
             << "run under tests/with_secret_service.sh";
@@ -73,10 +90,7 @@ TEST_F(KeyringPostgresql, BothCommandsReachAPasswordServerThroughTheKeyring) {
     EXPECT_EQ(refused.status, store_cli::kExitFailed) << "no password yet";
     EXPECT_NE(refused.err.find("cannot connect"), std::string::npos) << refused.err;
 
-    const std::string store_entry =
-        "printf '%s' keeper-password | secret-tool store --label=ewaybill user STORE_URL server "
-        "ewaybill type plaintext";
-    ASSERT_EQ(std::system(store_entry.c_str()), 0);
+    ASSERT_EQ(std::system(kStoreEntry), 0);
     const CommandRun listed = run_command(&store_cli::run_store_command, {"list"});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("GSTUSER01"), std::string::npos) << listed.out;
@@ -85,6 +99,38 @@ TEST_F(KeyringPostgresql, BothCommandsReachAPasswordServerThroughTheKeyring) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "out.xlsx"));
     EXPECT_EQ(listed.err.find("keeper-password"), std::string::npos);
     ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+// The program's use of the record, on a flow thread as the program runs it.
+TEST_F(KeyringPostgresql, TheProgramReachesAPasswordServerThroughTheKeyring) {
+    const ServerDatabase keepers("keeper");
+    const store::ServerAddress keeper = test_server(keepers.name(), "keeper");
+    ::setenv("STORE_URL", keeper.url().c_str(), 1);
+    const harvest::DateChunk chunk{"01/04/2024", "05/04/2024"};
+    const auto table = answer(Kind::table, kHeader, {{"331100000001", "01/04/2024"}});
+    RecordingSink sink;
+    const auto recorded = [&] {
+        flow::RecordUse use(dir_, sink, {});
+        use.load_driver();
+        return std::async(
+                   std::launch::async,
+                   [&] {
+                       EXPECT_TRUE(use.use_settings());
+                       use.begin_account();
+                       EXPECT_TRUE(use.take_account_lock("GSTUSER01"));
+                       EXPECT_TRUE(use.record_fetched_chunk("GSTUSER01", "outward", chunk, table));
+                       use.release_account_lock();
+                       return use.status_lines();
+                   })
+            .get();
+    };
+    EXPECT_NE(recorded().find("The record of what was fetched is not used"), std::string::npos)
+        << "no password yet";
+    ASSERT_EQ(std::system(kStoreEntry), 0);
+    EXPECT_EQ(recorded(), "");
+    ::unsetenv("STORE_URL");
+    store::RecordStore given(store::StoreLocation(keeper, "keeper-password"));
+    EXPECT_EQ(given.list().size(), 1u);
 }
 
 }  // namespace
