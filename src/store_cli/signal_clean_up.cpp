@@ -8,9 +8,9 @@
 namespace store_cli {
 
 int run_cleaning_up_on_signal(const std::function<int()>& command) {
-    platform::TerminationSignals signals;
-    std::thread watcher([&signals] {
-        const int signal = signals.wait();
+    platform::TerminationSignals termination;
+    std::thread watcher([&termination] {
+        const int signal = termination.wait();
         if (signal == 0) {
             return;  // the command is done
         }
@@ -22,11 +22,11 @@ int run_cleaning_up_on_signal(const std::function<int()>& command) {
     try {
         status = command();
     } catch (...) {
-        signals.wake();
+        termination.wake();
         watcher.join();
         throw;
     }
-    signals.wake();
+    termination.wake();
     watcher.join();
     return status;
 }
