@@ -25,10 +25,6 @@ function(_ewaybill_targets_below directory out)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Sources that call a quoted() of their own on a std::string, which std::quoted (visible with
-# <filesystem>) would take by argument-dependent lookup.
-set(_ewaybill_pch_skipped ${CMAKE_SOURCE_DIR}/src/reconcile/report_bills.cpp)
-
 # `minimum`: targets with fewer C++ sources would spend more on the header than they save.
 function(ewaybill_precompile_headers minimum)
     _ewaybill_targets_below(${CMAKE_SOURCE_DIR} targets)
@@ -47,11 +43,6 @@ function(ewaybill_precompile_headers minimum)
             endif()
             if(NOT IS_ABSOLUTE ${source})
                 set(source ${source_dir}/${source})
-            endif()
-            if(source IN_LIST _ewaybill_pch_skipped)
-                set_source_files_properties(${source} TARGET_DIRECTORY ${target}
-                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-                continue()
             endif()
             math(EXPR count "${count} + 1")
             list(APPEND files ${source})

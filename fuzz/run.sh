@@ -20,7 +20,7 @@ targets=(export_reader csv_round_trip app_settings register_reader)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DEWAYBILL_FUZZ=ON -DEWAYBILL_TESTS=OFF -DEWAYBILL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # Seeds come from the test data. The export reader takes a first byte that chooses the size
 # of the pieces it is fed in and whether it reads from a file, so its seeds get one in front.

@@ -51,7 +51,7 @@ std::array<Field, kBillColumnKeys.size()> fields(std::string_view family) {
     }};
 }
 
-std::string quoted(std::string_view text) {
+std::string in_quotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
@@ -76,7 +76,7 @@ class PartColumns {
             if (!columns_[f] && (required(use, f) || mapped != map.end())) {
                 std::string expected;
                 if (mapped != map.end()) {
-                    expected = quoted(mapped->second) + " (as mapped)";
+                    expected = in_quotes(mapped->second) + " (as mapped)";
                 } else {
                     platform::QuotedList names;
                     for (const auto name : table[f].names) {
@@ -102,9 +102,10 @@ class PartColumns {
                              std::string_view expected) const {
         throw ReportBillsError(
             "the " + place_ + ", row " + std::to_string(row) + ", column " +
-            quoted(platform::trim(headers_[*columns_[column]], platform::Spaces::blanks)) + ": " +
+            in_quotes(platform::trim(headers_[*columns_[column]], platform::Spaces::blanks)) +
+            ": " +
             (text.empty() ? std::string("an empty cell")
-                          : quoted(text) + " is not " + std::string(expected)) +
+                          : in_quotes(text) + " is not " + std::string(expected)) +
             "; expected the " + std::string(labels_[column].label));
     }
 
