@@ -29,6 +29,18 @@ std::ostream& operator<<(std::ostream& out, const DialogCase& c) {
     return out << c.name;
 }
 
+// The last chunk answers "No Record Found"; `for_the_next_walk` readies the browser at the
+// export before it, as the last chunk makes no navigation of its own.
+void quiet_last_chunk_then(FlowFixture& f, const Chunk& last,
+                           std::function<void(ScriptedBrowser&)> for_the_next_walk) {
+    f.portal_->go_alerts[last] = {no_record};
+    f.portal_->on_export = [last, for_the_next_walk](ScriptedBrowser& browser, const Chunk& chunk) {
+        if (chunk.family == last.family && chunk.to == "10/04/2024") {
+            for_the_next_walk(browser);
+        }
+    };
+}
+
 const DialogCase cases[] = {
     {.name = "alert_still_open_after_its_text_came_in_an_error",
      .arrange = [](FlowFixture& f,
@@ -48,26 +60,19 @@ const DialogCase cases[] = {
     {.name = "alert_opening_during_the_navigation",
      .arrange =
          [](FlowFixture& f, const Chunk& last) {
-             f.portal_->go_alerts[last] = {no_record};
-             f.portal_->on_export = [last](ScriptedBrowser& browser, const Chunk& chunk) {
-                 // The chunk before the last: the alert is set for the walk after the last.
-                 if (chunk.family == last.family && chunk.to == "10/04/2024") {
-                     browser.alerts_opening_under["navigate"] = expiry_notice;
-                 }
-             };
+             quiet_last_chunk_then(f, last, [](ScriptedBrowser& browser) {
+                 browser.alerts_opening_under["navigate"] = expiry_notice;
+             });
          },
      .accepted = expiry_notice,
      .met_by_the_next_walk = true},
     {.name = "navigation_failing_once_then_working",
      .arrange =
          [](FlowFixture& f, const Chunk& last) {
-             f.portal_->go_alerts[last] = {no_record};
-             f.portal_->on_export = [last](ScriptedBrowser& browser, const Chunk& chunk) {
-                 if (chunk.family == last.family && chunk.to == "10/04/2024") {
-                     browser.failing_once["navigate"] =
-                         "timeout: Timed out receiving message from renderer: 10.000";
-                 }
-             };
+             quiet_last_chunk_then(f, last, [](ScriptedBrowser& browser) {
+                 browser.failing_once["navigate"] =
+                     "timeout: Timed out receiving message from renderer: 10.000";
+             });
          }},
 };
 
