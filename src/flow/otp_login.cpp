@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <optional>
 
 #include "flow/diagnosis_pages.h"
 #include "portal/login_page.h"
@@ -10,6 +11,7 @@
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
+#include "webdriver/errors.h"
 #include "webdriver/locator.h"
 
 using webdriver::Locator;
@@ -33,6 +35,20 @@ webdriver::ElementRef find_by_id_or_xpath(webdriver::Browser& driver, const char
     }
 }
 
+// Types the OTP and clicks Submit; the answer is the page's, taken before the click.
+portal::PageAnswer fill_and_click(webdriver::Browser& driver, portal::Pauser& pauser,
+                                  const std::string& otp_text) {
+    const auto otp_field =
+        find_by_id_or_xpath(driver, portal::otp_input_id, portal::otp_field_xpath);
+    driver.clear(otp_field);
+    driver.send_keys(otp_field, otp_text);
+    const auto submit =
+        find_by_id_or_xpath(driver, portal::otp_submit_id, portal::otp_submit_xpath);
+    portal::PageAnswer otp_answer(driver, pauser);
+    driver.click(submit);
+    return otp_answer;
+}
+
 }  // namespace
 
 OtpLogin::OtpLogin(portal::Pauser& pauser, DiagnosisPages& diagnosis)
@@ -44,17 +60,22 @@ bool OtpLogin::nothing_to_send(webdriver::Browser& driver, const std::string& ot
 }
 
 void OtpLogin::send_otp(webdriver::Browser& driver, const std::string& otp_text) {
-    const auto otp_field =
-        find_by_id_or_xpath(driver, portal::otp_input_id, portal::otp_field_xpath);
-    driver.clear(otp_field);
     diagnosis_.remember_typed_secret(otp_text);
-    driver.send_keys(otp_field, otp_text);
-    const auto submit =
-        find_by_id_or_xpath(driver, portal::otp_submit_id, portal::otp_submit_xpath);
-    portal::PageAnswer otp_answer(driver, pauser_);
-    driver.click(submit);
-    otp_answer.settle(5, "the OTP", [&] {
-        return otp_answer.page_gone() && portal::read_page_state(driver).ready;
+    // The OTP page may still be replacing itself after its notice: a field or button of the
+    // page before is found again on the new one. A stale element was never clicked.
+    constexpr int tries = 3;
+    std::optional<portal::PageAnswer> otp_answer;
+    for (int n = 1; !otp_answer; ++n) {
+        try {
+            otp_answer.emplace(fill_and_click(driver, pauser_, otp_text));
+        } catch (const webdriver::StaleElementReference&) {
+            if (n == tries) {
+                throw;
+            }
+        }
+    }
+    otp_answer->settle(5, "the OTP", [&] {
+        return otp_answer->page_gone() && portal::read_page_state(driver).ready;
     });
 }
 

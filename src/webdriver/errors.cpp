@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 namespace webdriver {
 
@@ -36,6 +37,12 @@ const std::map<std::string, Thrower>& error_table() {
 }  // namespace
 
 void throw_for_code(const std::string& code, const std::string& message) {
+    // ChromeDriver answers an element of a document that has just been replaced with this
+    // inspector error instead of "stale element reference".
+    if (code == "unknown error" &&
+        message.find("Node with given id does not belong to the document") != std::string::npos) {
+        raise<StaleElementReference>(code, message);
+    }
     const auto& table = error_table();
     if (const auto it = table.find(code); it != table.end()) {
         it->second(code, message);

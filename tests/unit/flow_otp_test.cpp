@@ -69,6 +69,27 @@ INSTANTIATE_TEST_SUITE_P(
                              first_actions(f.session_browser(), 3),
                              (Lines{"clear OtpTxt", "type OtpTxt 246810", "click btnsubmit"}));
                      }},
+        PageCase{.name = "otp_page_replaced_under_the_typing_is_filled_again",
+                 .page = "otp",
+                 .arrange =
+                     [](FlowFixture& f) {
+                         // The page renders itself again after the program found its field.
+                         ScriptedBrowser& browser = f.session_browser();
+                         browser.before_command_once["clear"] = [&f, &browser] {
+                             f.portal_->show(browser, "otp");
+                         };
+                     },
+                 .expected = {.statuses = cat({{submitting}, one_day_harvest}),
+                              .records = cat({{menu_first}, one_day_saved}),
+                              .progress = {60, 100, 100},
+                              .pauses = cat({{5}, menu_walk, chunk_export}),
+                              .exits = {0}},
+                 .check =
+                     [](FlowFixture& f) {
+                         EXPECT_EQ(
+                             first_actions(f.session_browser(), 3),
+                             (Lines{"clear OtpTxt", "type OtpTxt 246810", "click btnsubmit"}));
+                     }},
         PageCase{.name = "accepted_otp_on_a_report_page_goes_through_the_main_menu",
                  .page = "otp",
                  .arrange = [](FlowFixture& f) { f.portal_->after_otp = "report:inward"; },

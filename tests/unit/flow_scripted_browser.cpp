@@ -174,6 +174,12 @@ void ScriptedBrowser::check_reachable(const char* command) {
 
 void ScriptedBrowser::meet_open_alert(const char* command) {
     check_reachable(command);
+    if (const auto before = before_command_once.find(command);
+        before != before_command_once.end()) {
+        const auto reaction = std::move(before->second);
+        before_command_once.erase(before);
+        reaction();
+    }
     if (const auto failing = failing_commands.find(command); failing != failing_commands.end()) {
         throw webdriver::Error("javascript error", failing->second);
     }

@@ -77,6 +77,8 @@ class ScriptedBrowser final : public webdriver::Browser {
     std::map<std::string, std::string> alerts_opening_under;
     // Commands that fail once each with this text, as a page that loads too slowly.
     std::map<std::string, std::string> failing_once;
+    // Run once each just before the named command, as a page's own script that acts then.
+    std::map<std::string, std::function<void()>> before_command_once;
     // An alert that opens as the next command other than an alert one begins: the driver
     // reports it to that command as "unexpected alert open" and leaves it open.
     std::optional<std::string> alert_opening_at_next_command;

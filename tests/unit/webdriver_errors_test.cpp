@@ -58,6 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"", exactly<Error>(), "EmptyCode"}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.class_name; });
 
+// ChromeDriver's word for an element of a document just replaced: stale, whatever its code.
+TEST(Error, NodeOfAReplacedDocumentIsStale) {
+    const std::string replaced =
+        "unknown error: unhandled inspector error: {\"code\":-32000,\"message\":\"Node with "
+        "given id does not belong to the document\"}";
+    EXPECT_THROW(throw_for_code("unknown error", replaced), StaleElementReference);
+    try {
+        throw_for_code("unknown error", "unknown error: cannot determine loading status");
+        FAIL() << "nothing thrown";
+    } catch (const Error& error) {
+        EXPECT_EQ(typeid(error), typeid(Error));
+    }
+}
+
 TEST(Error, WithoutMessageReadsAsItsCode) {
     const Error error("no such alert", "");
     EXPECT_STREQ(error.what(), "no such alert");
