@@ -39,6 +39,18 @@ std::string name_of(const testing::TestParamInfo<PageCase>& info) {
     return info.param.name;
 }
 
+// An accepted OTP on the OTP page, then a harvest of one day.
+const Trace accepted_otp_harvest = {.statuses = cat({{submitting}, one_day_harvest}),
+                                    .records = cat({{menu_first}, one_day_saved}),
+                                    .progress = {60, 100, 100},
+                                    .pauses = cat({{5}, menu_walk, chunk_export}),
+                                    .exits = {0}};
+
+void otp_typed_once(FlowFixture& f) {
+    EXPECT_EQ(first_actions(f.session_browser(), 3),
+              (Lines{"clear OtpTxt", "type OtpTxt 246810", "click btnsubmit"}));
+}
+
 class OtpSubmission : public FlowFixture, public testing::WithParamInterface<PageCase> {};
 
 TEST_P(OtpSubmission, AnswersThePortal) {
@@ -58,17 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{.name = "accepted_otp_starts_the_harvest",
                  .page = "otp",
                  .arrange = [](FlowFixture&) {},
-                 .expected = {.statuses = cat({{submitting}, one_day_harvest}),
-                              .records = cat({{menu_first}, one_day_saved}),
-                              .progress = {60, 100, 100},
-                              .pauses = cat({{5}, menu_walk, chunk_export}),
-                              .exits = {0}},
-                 .check =
-                     [](FlowFixture& f) {
-                         EXPECT_EQ(
-                             first_actions(f.session_browser(), 3),
-                             (Lines{"clear OtpTxt", "type OtpTxt 246810", "click btnsubmit"}));
-                     }},
+                 .expected = accepted_otp_harvest,
+                 .check = otp_typed_once},
         PageCase{.name = "otp_page_replaced_under_the_typing_is_filled_again",
                  .page = "otp",
                  .arrange =
@@ -79,17 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                              f.portal_->show(browser, "otp");
                          };
                      },
-                 .expected = {.statuses = cat({{submitting}, one_day_harvest}),
-                              .records = cat({{menu_first}, one_day_saved}),
-                              .progress = {60, 100, 100},
-                              .pauses = cat({{5}, menu_walk, chunk_export}),
-                              .exits = {0}},
-                 .check =
-                     [](FlowFixture& f) {
-                         EXPECT_EQ(
-                             first_actions(f.session_browser(), 3),
-                             (Lines{"clear OtpTxt", "type OtpTxt 246810", "click btnsubmit"}));
-                     }},
+                 .expected = accepted_otp_harvest,
+                 .check = otp_typed_once},
         PageCase{.name = "accepted_otp_on_a_report_page_goes_through_the_main_menu",
                  .page = "otp",
                  .arrange = [](FlowFixture& f) { f.portal_->after_otp = "report:inward"; },
