@@ -22,12 +22,14 @@ ReportMenu::ReportMenu(BrowserHolder& browser, portal::Pauser& pauser, Diagnosis
 
 namespace {
 
-// A dialog left open would be met, and only dismissed, by the next command.
-void accept_alert_in_the_way(webdriver::Browser& driver) {
+// A dialog left open would be met, and only dismissed, by the next command. True when there
+// was one.
+bool accept_alert_in_the_way(webdriver::Browser& driver) {
     const portal::AlertAnswer alert = portal::accept_open_alert(driver);
     if (alert.text) {
         spdlog::warn("Accepted an alert left open: {}", *alert.text);
     }
+    return alert.text.has_value();
 }
 
 }  // namespace
@@ -77,14 +79,11 @@ void ReportMenu::open_main_menu(webdriver::Browser& driver) {
             return;
         } catch (const std::exception& error) {
             spdlog::warn("Failed to navigate to mainmenu: {}", error.what());
-            const portal::AlertAnswer alert = portal::accept_open_alert(driver);
             const bool alert_in_the_way =
-                alert.text || dynamic_cast<const webdriver::UnexpectedAlertOpen*>(&error);
+                accept_alert_in_the_way(driver) ||
+                dynamic_cast<const webdriver::UnexpectedAlertOpen*>(&error) != nullptr;
             if (go > 1 || !alert_in_the_way) {
                 return;  // the menu clicks are still tried on the page that is open
-            }
-            if (alert.text) {
-                spdlog::warn("Accepted an alert left open: {}", *alert.text);
             }
         }
     }
