@@ -14,6 +14,7 @@ std::shared_ptr<webdriver::Browser> BrowserHolder::session() const {
 void BrowserHolder::set(std::shared_ptr<webdriver::Browser> session) {
     std::lock_guard lock(mutex_);
     driver_ = std::move(session);
+    own_browser_ = false;
 }
 
 std::shared_ptr<webdriver::Browser> BrowserHolder::require() const {
@@ -24,13 +25,19 @@ std::shared_ptr<webdriver::Browser> BrowserHolder::require() const {
     return current;
 }
 
-void BrowserHolder::replace(std::shared_ptr<webdriver::Browser> session) {
+void BrowserHolder::replace(std::shared_ptr<webdriver::Browser> session, bool own_browser) {
     std::lock_guard lock(mutex_);
     // Dropping the last reference would stop its driver, and with it the Chrome it launched.
     if (driver_ && driver_ != session) {
         let_go_.push_back(driver_);
     }
     driver_ = std::move(session);
+    own_browser_ = own_browser;
+}
+
+bool BrowserHolder::downloads_on_script_clicks() const {
+    std::lock_guard lock(mutex_);
+    return own_browser_;
 }
 
 void BrowserHolder::let_go(std::shared_ptr<webdriver::Browser> session) {

@@ -26,8 +26,12 @@ class BrowserHolder {
     // The session a step drives; a step that finds none fails like a lost browser.
     std::shared_ptr<webdriver::Browser> require() const;
     // Puts a new session in place. The one it replaces is not quit: it stays referred to until
-    // the process ends, so a browser the user had open stays open.
-    void replace(std::shared_ptr<webdriver::Browser> session);
+    // the process ends, so a browser the user had open stays open. `own_browser`: the program
+    // launched it, with preferences of its own.
+    void replace(std::shared_ptr<webdriver::Browser> session, bool own_browser = false);
+    // The session held is of a browser the program launched, whose preferences let a page
+    // download a file at every click of a script; a browser the user had open may ask first.
+    bool downloads_on_script_clicks() const;
     // Keeps a session that never took the place referred to, for the same reason.
     void let_go(std::shared_ptr<webdriver::Browser> session);
     // At shutdown: the session in use ends; a failure is no reason to stop ending.
@@ -40,6 +44,7 @@ class BrowserHolder {
   private:
     mutable std::mutex mutex_;
     std::shared_ptr<webdriver::Browser> driver_;
+    bool own_browser_ = false;
     std::vector<std::shared_ptr<webdriver::Browser>> let_go_;
     portal::PortalAddresses addresses_;
 };

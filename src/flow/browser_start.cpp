@@ -30,6 +30,9 @@ webdriver::ChromeOptions attach_options() {
     return options;
 }
 
+constexpr const char* automatic_downloads_pref =
+    "profile.default_content_setting_values.automatic_downloads";
+
 webdriver::ChromeOptions launch_options(bool headless) {
     webdriver::ChromeOptions options;
     if (headless) {
@@ -42,9 +45,12 @@ webdriver::ChromeOptions launch_options(bool headless) {
     options.add_argument("--disable-blink-features=AutomationControlled");
     options.add_argument("--disable-gpu");
     options.add_argument("--disable-dev-shm-usage");
+    // Chromium asks before a page's second download that no user gesture started, which the
+    // export clicked by a script is; this browser is the program's own.
     options.set_experimental_option(
         "prefs", nlohmann::json::object({{"credentials_enable_service", false},
-                                         {"profile.password_manager_enabled", false}}));
+                                         {"profile.password_manager_enabled", false},
+                                         {automatic_downloads_pref, 1}}));
     return options;
 }
 
@@ -174,7 +180,7 @@ BrowserStart::Started BrowserStart::launch() {
     spdlog::info("Starting new Chrome instance. HEADLESS={}", headless_ ? "True" : "False");
     try {
         auto launched = launcher_.open(chrome_driver_path_, launch_options(headless_));
-        browser_.replace(launched);
+        browser_.replace(launched, true);
         if (headless_) {
             launched->set_window_rect(-3000, -200, 1920, 1080);
         }

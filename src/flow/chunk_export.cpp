@@ -18,10 +18,12 @@
 #include "harvest/reader/export_reader.h"
 #include "harvest/session_ended.h"
 #include "platform/home_folder.h"
+#include "portal/one_script_press.h"
 #include "portal/page_answer.h"
 #include "portal/page_primitives.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
+#include "webdriver/errors.h"
 #include "webdriver/wait.h"
 
 namespace fs = std::filesystem;
@@ -63,24 +65,66 @@ bool shows_login_page(webdriver::Browser& driver) {
     }
 }
 
-// Clicks the export button and answers the file it produced.
-fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
-                             const harvest::DownloadFolders& folders) {
+// Waiting for the page, a look into the two folders costs no round trip to the browser.
+constexpr std::chrono::milliseconds download_poll{20};
+// A file usually lands within a few hundredths of a second of the click; only a late one makes
+// the program ask the page whether the portal answered with its login page instead.
+constexpr std::chrono::milliseconds download_late{100};
+
+// Waiting for the page, a script clicks the export button where the browser lets a script's
+// click download, else it finds the button clickable and scrolls it into view for the driver's
+// click; with fixed pauses, and where the page does not allow it, the driver's wait and a
+// pause do.
+void click_export(webdriver::Browser& driver, portal::Pauser& pauser, bool script_downloads) {
+    if (!pauser.fixed_pauses()) {
+        if (script_downloads) {
+            const portal::PressAnswer pressed =
+                portal::press_in_one_script(driver, {}, harvest::export_button_xpath());
+            if (pressed.alert) {
+                throw webdriver::UnexpectedAlertOpen(
+                    "unexpected alert open",
+                    "unexpected alert open: {Alert text : " + *pressed.alert + "}");
+            }
+            if (pressed.pressed) {
+                return;
+            }
+        } else if (const auto button =
+                       portal::clickable_in_one_script(driver, harvest::export_button_xpath())) {
+            driver.click(*button);
+            return;
+        }
+        spdlog::debug("The Export control is waited for step by step");
+    }
     const auto button = portal::wait_up_to(driver, pauser, seconds(10))
                             .until(webdriver::element_to_be_clickable(
                                 webdriver::Locator::xpath(harvest::export_button_xpath())));
     driver.execute_script(portal::scroll_into_view_script,
                           nlohmann::json::array({webdriver::Browser::element_arg(button)}));
     pauser.settle(0.3, portal::already_answered("the Export control"));
+    driver.click(button);
+}
+
+// Clicks the export button and answers the file it produced.
+fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
+                             const harvest::DownloadFolders& folders, bool script_downloads) {
     // Files already in ~/Downloads belong to the user, not to this click.
     std::vector<harvest::FileStamp> before = harvest::look_into(folders.downloads).exports;
     const harvest::DownloadMark mark(folders.data_folder);  // a kill leaves it for the next run
-    driver.click(button);
     // A session the portal has ended answers Export with its login page, not a file. A browser
     // that cannot say meets the download wait, which has its own answer for it.
-    if (shows_login_page(driver)) {
-        throw harvest::SessionEnded{};
+    const auto session_check = [&driver] {
+        if (shows_login_page(driver)) {
+            throw harvest::SessionEnded{};
+        }
+    };
+    click_export(driver, pauser, script_downloads);
+    if (!pauser.fixed_pauses()) {
+        spdlog::info("Clicked 'Export to Excel' button. Waiting for download...");
+        return harvest::wait_for_download(folders, std::move(before), pauser.clock(),
+                                          pauser.waits().download_limit, download_poll,
+                                          {download_late, session_check});
     }
+    session_check();
     spdlog::info("Clicked 'Export to Excel' button. Waiting for download...");
     return harvest::wait_for_download(folders, std::move(before), pauser.clock(),
                                       pauser.waits().download_limit, pauser.poll_interval());
@@ -94,19 +138,41 @@ portal::PageState read_go_answer(webdriver::Browser& driver) {
                  harvest::no_record_xpath, harvest::export_button_xpath()});
 }
 
+// Waiting for the page, the dates are filled and Go pressed in one script where the page allows
+// it; otherwise, and with fixed pauses, field by field and through the driver's click.
+portal::PageAnswer press_go(webdriver::Browser& driver, portal::Pauser& pauser,
+                            const std::string& start_dt, const std::string& end_dt) {
+    if (!pauser.fixed_pauses()) {
+        const portal::PressAnswer pressed = portal::press_in_one_script(
+            driver, {{harvest::from_date_xpath, start_dt}, {harvest::to_date_xpath, end_dt}},
+            portal::xpath_union(harvest::go_button_xpaths()), harvest::result_area_xpath());
+        if (pressed.pressed) {
+            return portal::PageAnswer::after_press(driver, pauser, pressed.alert);
+        }
+        spdlog::debug("Go is pressed step by step: {}", pressed.refused);
+    }
+    const auto from_field = wait_present(driver, pauser, harvest::from_date_xpath);
+    const auto to_field = wait_present(driver, pauser, harvest::to_date_xpath);
+    portal::safe_fill(driver, pauser, from_field, start_dt, true);
+    portal::safe_fill(driver, pauser, to_field, end_dt, true);
+    portal::PageAnswer answer(driver, pauser, harvest::result_area_xpath());
+    portal::find_and_click(driver, pauser, harvest::go_button_xpaths(), 10);
+    return answer;
+}
+
 // Go has been answered once the page that was there has gone and the new one has loaded
 // with the chunk's dates and a result; an alert answers it too. `seen` keeps the last look.
 portal::PageAnswer click_go(webdriver::Browser& driver, portal::Pauser& pauser,
                             const std::string& start_dt, const std::string& end_dt,
                             std::optional<portal::PageState>& seen) {
-    portal::PageAnswer answer(driver, pauser, harvest::result_area_xpath());
-    portal::find_and_click(driver, pauser, harvest::go_button_xpaths(), 10);
+    portal::PageAnswer answer = press_go(driver, pauser, start_dt, end_dt);
     answer.settle(4, "Go", [&] {
-        if (!answer.page_gone()) {
+        // A marked page tells in the same look whether it has gone.
+        if (!answer.marked() && !answer.page_gone()) {
             return false;
         }
         seen = read_go_answer(driver);
-        return seen->ready &&
+        return (!answer.marked() || seen->gone) && seen->ready &&
                ((seen->from == start_dt && seen->to == end_dt && seen->result) || seen->login);
     });
     return answer;
@@ -134,11 +200,8 @@ bool dismiss_alert_at_start(webdriver::Browser& driver, int n) {
 // range, which the next attempt enters again.
 std::optional<TableResult> fetch_chunk(portal::Pauser& pauser, webdriver::Browser& driver, int n,
                                        const std::string& start_dt, const std::string& end_dt,
-                                       const harvest::DownloadFolders& folders) {
-    const auto from_field = wait_present(driver, pauser, harvest::from_date_xpath);
-    const auto to_field = wait_present(driver, pauser, harvest::to_date_xpath);
-    portal::safe_fill(driver, pauser, from_field, start_dt, true);
-    portal::safe_fill(driver, pauser, to_field, end_dt, true);
+                                       const harvest::DownloadFolders& folders,
+                                       bool script_downloads) {
     std::optional<portal::PageState> seen;
     portal::PageAnswer go_answer = click_go(driver, pauser, start_dt, end_dt, seen);
 
@@ -170,7 +233,7 @@ std::optional<TableResult> fetch_chunk(portal::Pauser& pauser, webdriver::Browse
     }
 
     clear_old_exports(folders.data_folder);
-    const fs::path file = export_and_download(driver, pauser, folders);
+    const fs::path file = export_and_download(driver, pauser, folders, script_downloads);
     spdlog::info("Successfully downloaded Excel file: {}", file.string());
     TableResult table = harvest::read_export_file(file);
     std::error_code ignored;
@@ -220,7 +283,8 @@ TableResult ChunkExport::fetch(const std::string& start_dt, const std::string& e
             if (alert_at_start) {
                 pauser_.settle(1, portal::page_ready(*driver, "the alert"));
             }
-            if (auto result = fetch_chunk(pauser_, *driver, n, start_dt, end_dt, folders)) {
+            if (auto result = fetch_chunk(pauser_, *driver, n, start_dt, end_dt, folders,
+                                          browser_.downloads_on_script_clicks())) {
                 return std::move(*result);
             }
         } catch (const std::exception& error) {

@@ -108,14 +108,19 @@ bool is_download_time_out(const std::exception& error) {
 fs::path wait_for_download(const DownloadFolders& folders,
                            std::vector<FileStamp> downloads_before_click,
                            const platform::Clock& clock, std::chrono::milliseconds timeout,
-                           std::chrono::milliseconds poll) {
+                           std::chrono::milliseconds poll, const LateLook& late) {
     DownloadSelector selector(std::move(downloads_before_click));
     const auto started = clock.now();
+    bool late_looked = !late.look;
     while (clock.now() - started < timeout) {
         const FolderLook data = look_into(folders.data_folder);
         const FolderLook downloads = look_into(folders.downloads);
         if (auto found = selector.poll(data, downloads)) {
             return *found;
+        }
+        if (!late_looked && clock.now() - started >= late.after) {
+            late_looked = true;
+            late.look();
         }
         clock.sleep(poll);
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,11 +64,18 @@ class DownloadTimedOut : public std::runtime_error {
 // A failed attempt that only waited in vain for its download.
 bool is_download_time_out(const std::exception& error);
 
+// A look of the caller's that the wait makes once, at its first poll that finds no file `after`
+// it began: a check of the page that throws to end the wait.
+struct LateLook {
+    std::chrono::milliseconds after{0};
+    std::function<void()> look;
+};
+
 // Polls both folders, the first look at once, until a file is selected; throws
 // DownloadTimedOut once `timeout` has passed.
 std::filesystem::path wait_for_download(
     const DownloadFolders& folders, std::vector<FileStamp> downloads_before_click,
     const platform::Clock& clock = {}, std::chrono::milliseconds timeout = std::chrono::seconds(30),
-    std::chrono::milliseconds poll = std::chrono::milliseconds(500));
+    std::chrono::milliseconds poll = std::chrono::milliseconds(500), const LateLook& late = {});
 
 }  // namespace harvest

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "portal/date_setter_script.h"
 #include "webdriver/browser.h"
 #include "webdriver/errors.h"
 
@@ -31,6 +32,8 @@ state.login = String(location.href).toLowerCase().indexOf('login.aspx') >= 0 ||
     document.getElementById(arguments[5]) !== null;
 state.first = first(arguments[3]) !== null;
 state.second = first(arguments[4]) !== null;
+var mark = window[arguments[6]];
+state.gone = !mark || (mark.area ? !mark.area.isConnected : first(mark.replaced) !== null);
 return state;)";
 
 std::optional<std::string> text_field(const nlohmann::json& state, const char* name) {
@@ -50,7 +53,7 @@ PageState read_page_state(webdriver::Browser& driver, const PageLooks& looks) {
         state = driver.execute_script(
             page_state_script,
             nlohmann::json::array({looks.from, looks.to, looks.result, looks.first, looks.second,
-                                   login_form_user_field_id}));
+                                   login_form_user_field_id, press_mark_name}));
     } catch (const webdriver::Error& error) {
         // A document that is being replaced may unload under the script: not ready yet.
         if (error.code() == "javascript error") {
@@ -68,6 +71,7 @@ PageState read_page_state(webdriver::Browser& driver, const PageLooks& looks) {
     read.login = state.value("login", false);
     read.first_match = state.value("first", false);
     read.second_match = state.value("second", false);
+    read.gone = state.value("gone", false);
     return read;
 }
 
@@ -118,6 +122,16 @@ PageAnswer::PageAnswer(webdriver::Browser& driver, Pauser& pauser, std::string r
     }
 }
 
+PageAnswer PageAnswer::after_press(webdriver::Browser& driver, Pauser& pauser,
+                                   std::optional<std::string> alert) {
+    PageAnswer answer(driver, pauser, Marked{});
+    answer.dismissed_alert_ = std::move(alert);
+    return answer;
+}
+
+PageAnswer::PageAnswer(webdriver::Browser& driver, Pauser& pauser, Marked)
+    : driver_(driver), pauser_(pauser), marked_(true) {}
+
 bool PageAnswer::alert_open() {
     try {
         driver_.alert_text();
@@ -151,6 +165,9 @@ bool PageAnswer::is_stale(const webdriver::ElementRef& element) {
 }
 
 bool PageAnswer::page_gone() {
+    if (marked_) {
+        return read_page_state(driver_).gone;
+    }
     if (root_ && is_stale(*root_)) {
         return true;
     }

@@ -26,6 +26,9 @@ struct PageState {
     // The portal's login page (see is_login_page), and matches of the two further XPaths.
     bool login = false;
     bool first_match = false, second_match = false;
+    // Since the last one-script press (see press_in_one_script), the page or what the press
+    // replaces has been replaced; true on a page that was never pressed.
+    bool gone = false;
 };
 struct PageLooks {
     std::string from, to, result, first, second;  // XPaths; an empty one is not looked for
@@ -51,6 +54,12 @@ PageCondition holds_text(webdriver::Browser& driver, const webdriver::ElementRef
 class PageAnswer {
   public:
     PageAnswer(webdriver::Browser& driver, Pauser& pauser, std::string result_area_xpath = {});
+    // Made after a one-script press, which marked the page itself; `alert` is the one the
+    // press met, if any.
+    static PageAnswer after_press(webdriver::Browser& driver, Pauser& pauser,
+                                  std::optional<std::string> alert);
+    // The page carries the press's mark, so that a page-state look tells whether it has gone.
+    bool marked() const { return marked_; }
 
     // The fixed pause, or a wait until an alert is open or `answered` holds.
     void settle(double seconds, const std::string& what, const std::function<bool()>& answered);
@@ -62,6 +71,8 @@ class PageAnswer {
     AlertAnswer take_alert();
 
   private:
+    struct Marked {};
+    PageAnswer(webdriver::Browser& driver, Pauser& pauser, Marked);
     bool alert_open();
     // True when a driver error came with an alert now open: the alert cut into the command.
     bool alert_opened_under(const std::exception& error);
@@ -73,6 +84,7 @@ class PageAnswer {
     std::optional<webdriver::ElementRef> root_;
     std::optional<webdriver::ElementRef> result_area_;
     std::optional<std::string> dismissed_alert_;
+    bool marked_ = false;
 };
 
 // The alert text that the driver's "unexpected alert open" error carries, if it names one.

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "portal/date_setter_script.h"
 #include "portal/page_answer.h"
 #include "portal/pauser.h"
 #include "webdriver/browser.h"
@@ -21,22 +22,11 @@ namespace {
 constexpr const char* fill_fallback_script =
     "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('change'));";
 
-// The datepicker keeps its own idea of the date, so a plain value change would
-// be undone by it; pages without the plug-in only need the value and "change".
-constexpr const char* date_fill_script = R"(var element = arguments[0], value = arguments[1];
-try {
-    if (window.jQuery && typeof window.jQuery(element).datepicker === 'function') {
-        window.jQuery(element).datepicker('setDate', value);
-        window.jQuery(element).trigger('change');
-    } else {
-        element.value = value;
-        element.dispatchEvent(new Event('change'));
-    }
-} catch (error) {
-    element.value = value;
-    element.dispatchEvent(new Event('change'));
+const std::string& date_fill_script() {
+    static const std::string script =
+        std::string(date_setter_function) + "return setDate(arguments[0], arguments[1]);";
+    return script;
 }
-return String(element.value);)";
 
 // Releases every modifier still held, so the Control of the chord goes up.
 constexpr const char* null_key = "\xEE\x80\x80";  // U+E000
@@ -76,7 +66,7 @@ void safe_fill(webdriver::Browser& driver, Pauser& pauser, const webdriver::Elem
                const std::string& value, bool use_js) {
     if (use_js) {
         const nlohmann::json left =
-            driver.execute_script(date_fill_script, element_and_text(element, value));
+            driver.execute_script(date_fill_script(), element_and_text(element, value));
         // The script answers the value it left: the first look needs no command of its own.
         bool known = left.is_string() && left.get<std::string>() == value;
         PageCondition read_back = holds_text(driver, element, value, "the date " + value);
@@ -93,12 +83,17 @@ void safe_fill(webdriver::Browser& driver, Pauser& pauser, const webdriver::Elem
     }
 }
 
-bool find_and_click(webdriver::Browser& driver, Pauser& pauser,
-                    const std::vector<std::string>& xpaths, double timeout) {
+std::string xpath_union(const std::vector<std::string>& xpaths) {
     std::string combined;
     for (const auto& xpath : xpaths) {
         combined += combined.empty() ? xpath : " | " + xpath;
     }
+    return combined;
+}
+
+bool find_and_click(webdriver::Browser& driver, Pauser& pauser,
+                    const std::vector<std::string>& xpaths, double timeout) {
+    const std::string combined = xpath_union(xpaths);
     try {
         wait_scroll_click(driver, pauser, combined, to_milliseconds(timeout));
         return true;

@@ -22,6 +22,9 @@ inline constexpr const char* scroll_into_view_script = "arguments[0].scrollIntoV
 void safe_fill(webdriver::Browser& driver, Pauser& pauser, const webdriver::ElementRef& element,
                const std::string& value, bool use_js = false);
 
+// The XPaths as one union expression, which finds their matches in document order.
+std::string xpath_union(const std::vector<std::string>& xpaths);
+
 // Clicks the first clickable element of the list; throws std::runtime_error
 // "None of the elements matching XPaths were found." when nothing could be clicked.
 bool find_and_click(webdriver::Browser& driver, Pauser& pauser,

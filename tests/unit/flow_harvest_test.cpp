@@ -19,7 +19,12 @@ const std::string chrome_gone = "[CRITICAL] - Chrome unreachable. Closing applic
 const std::string refused =
     "Failed to connect to 127.0.0.1 port 9515 after 0 ms: Couldn't connect to server: "
     "Connection refused";
-const Pauses go_only = {0.2, 0.2, 0.1, 4};  // dates, Go, the 4 s after it
+
+// The attempt's first look at the page after the alert: the date field's, or, waiting for
+// the page, the script that fills the dates and presses Go.
+std::string first_look() {
+    return fixed_pauses_under_test() ? "find" : "press";
+}
 
 enum class Answer { table, empty, no_record, failed };
 
@@ -239,18 +244,20 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                   .expected = {.records = {chrome_gone}, .pauses = go_only, .exits = {0}},
                   .answer = Answer::no_record},
-        ChunkCase{.name = "refused_connection_in_an_attempt_posts_the_shutdown",
-                  .arrange =
-                      [](FlowFixture& f) {
-                          f.session_browser().failing_commands["find"] = "find: " + refused;
-                      },
-                  .expected = {.records = {attempt_error(1, "find: " + refused), chrome_gone},
-                               .exits = {0}},
-                  .answer = Answer::no_record},
+        ChunkCase{
+            .name = "refused_connection_in_an_attempt_posts_the_shutdown",
+            .arrange =
+                [](FlowFixture& f) {
+                    f.session_browser().failing_commands[first_look()] =
+                        first_look() + ": " + refused;
+                },
+            .expected = {.records = {attempt_error(1, first_look() + ": " + refused), chrome_gone},
+                         .exits = {0}},
+            .answer = Answer::no_record},
         ChunkCase{.name = "grave_error_without_refused_is_an_ordinary_failure",
                   .arrange =
                       [](FlowFixture& f) {
-                          f.session_browser().failing_commands["find"] =
+                          f.session_browser().failing_commands[first_look()] =
                               "javascript error: Chrome crashed";
                       },
                   .expected = {.records = {attempt_error(1, "javascript error: Chrome crashed"),

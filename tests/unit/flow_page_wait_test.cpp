@@ -18,6 +18,9 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 const Chunk first_chunk = april_chunks("outward")[0];
+const Lines no_record_alert = {
+    "[WARNING] - Alert detected after clicking Go (attempt 1): No Record Found",
+    "[INFO] - No records found alert. Aborting extraction for this period."};
 
 // The fixed pauses do not look at the page: these cases are the waits' own.
 class PageWaitFixture : public FlowFixture {
@@ -43,6 +46,12 @@ struct GoCase {
 
 std::ostream& operator<<(std::ostream& out, const GoCase& c) {
     return out << c.name;
+}
+
+// Go on the page shown, and every Export to come, lie under a fixed header.
+void cover_buttons(FlowFixture& f) {
+    f.portal_->buttons_covered = true;
+    f.session_browser().element("Go").covered = true;
 }
 
 class GoAnswer : public PageWaitFixture, public testing::WithParamInterface<GoCase> {};
@@ -117,18 +126,48 @@ INSTANTIATE_TEST_SUITE_P(
                    [](FlowFixture& f) {
                        f.portal_->update_panel = true;
                        f.portal_->go_delay = seconds(6);
-                       // A second into the wait, the page's alert cuts into the stale check.
+                       // A second into the wait, the page's alert cuts into the page's state.
+                       ScriptedBrowser& browser = f.session_browser();
+                       browser.later(seconds(1), [&browser] {
+                           browser.alerts_opening_under["script"] = "No Record Found";
+                       });
+                   },
+               .records = no_record_alert,
+               .answer = harvest::TableResult::Kind::no_record,
+               .at_least = seconds(1),
+               .below = seconds(2)},
+        GoCase{.name = "alert_that_interrupts_the_stale_check_of_a_covered_go_answers_go",
+               .arrange =
+                   [](FlowFixture& f) {
+                       f.portal_->update_panel = true;
+                       cover_buttons(f);
+                       f.portal_->go_delay = seconds(6);
                        ScriptedBrowser& browser = f.session_browser();
                        browser.later(seconds(1), [&browser] {
                            browser.alerts_opening_under["is_enabled"] = "No Record Found";
                        });
                    },
-               .records = {"[WARNING] - Alert detected after clicking Go (attempt 1): No Record "
-                           "Found",
-                           "[INFO] - No records found alert. Aborting extraction for this period."},
+               .records = no_record_alert,
                .answer = harvest::TableResult::Kind::no_record,
                .at_least = seconds(1),
                .below = seconds(2)},
+        GoCase{.name = "covered_buttons_are_clicked_by_the_driver",
+               .arrange = cover_buttons,
+               .records = {export_clicked, downloaded},
+               .answer = harvest::TableResult::Kind::table,
+               .rows = 5},
+        GoCase{.name = "covered_buttons_of_an_update_panel_are_clicked_by_the_driver",
+               .arrange =
+                   [](FlowFixture& f) {
+                       f.portal_->update_panel = true;
+                       cover_buttons(f);
+                       f.portal_->go_delay = seconds(7);
+                   },
+               .records = {export_clicked, downloaded},
+               .answer = harvest::TableResult::Kind::table,
+               .rows = 5,
+               .at_least = seconds(7),
+               .below = seconds(8)},
         GoCase{.name = "no_record_in_the_page_ends_the_chunk",
                .arrange =
                    [](FlowFixture& f) {

@@ -12,6 +12,7 @@
 
 #include "portal/login_page.h"
 #include "portal/net_error.h"
+#include "portal/one_script_press.h"
 #include "portal/page_primitives.h"
 #include "webdriver/errors.h"
 #include "webdriver/protocol.h"
@@ -84,6 +85,7 @@ std::vector<webdriver::Locator> xpaths(const std::vector<std::string>& expressio
 void ScriptedBrowser::show(const std::string& url, std::vector<Element> elements) {
     url_ = url;
     page_.clear();
+    press_mark_.reset();
     // The document's root: a reference to it goes stale with the page.
     page_.push_back({"e" + std::to_string(next_ref_++),
                      Element{.name = "html", .locators = {webdriver::Locator::xpath("/html")}}});
@@ -343,6 +345,10 @@ std::string ScriptedBrowser::page_screenshot_png() {
 
 nlohmann::json ScriptedBrowser::execute_script(const std::string& script,
                                                const nlohmann::json& arguments) {
+    if (script == portal::one_script_press_script) {
+        meet_open_alert("press");
+        return press(arguments);
+    }
     meet_open_alert("script");
     const auto element_argument = [&]() -> Element& {
         return placed(webdriver::protocol::to_element(arguments.at(0))).element;
@@ -388,18 +394,74 @@ nlohmann::json ScriptedBrowser::execute_script(const std::string& script,
     return nullptr;
 }
 
-nlohmann::json ScriptedBrowser::page_state(const nlohmann::json& arguments) {
-    const auto first = [&](std::size_t index) -> const Element* {
-        const std::string xpath = arguments.at(index).get<std::string>();
-        if (xpath.empty()) {
-            return nullptr;
-        }
-        for (const auto& candidate : page_) {
-            if (matches(candidate.element, webdriver::Locator::xpath(xpath))) {
-                return &candidate.element;
-            }
-        }
+const Element* ScriptedBrowser::first_match(const std::string& xpath) const {
+    if (xpath.empty()) {
         return nullptr;
+    }
+    for (const auto& candidate : page_) {
+        if (matches(candidate.element, webdriver::Locator::xpath(xpath))) {
+            return &candidate.element;
+        }
+    }
+    return nullptr;
+}
+
+nlohmann::json ScriptedBrowser::press(const nlohmann::json& arguments) {
+    nlohmann::json answer{{"pressed", false}, {"refused", ""}};
+    const auto refuse = [&answer](const std::string& why) {
+        answer["refused"] = why;
+        return answer;
+    };
+    for (const auto& field : arguments.at(0)) {
+        const std::string xpath = field.at(0).get<std::string>();
+        auto found = std::find_if(page_.begin(), page_.end(), [&](const Placed& shown) {
+            return matches(shown.element, webdriver::Locator::xpath(xpath));
+        });
+        if (found == page_.end()) {
+            return refuse("no input " + xpath);
+        }
+        found->element.value = field.at(1).get<std::string>();
+        actions.push_back("date " + found->element.name + " " + found->element.value);
+    }
+    const std::string button_xpath = arguments.at(1).get<std::string>();
+    auto button = std::find_if(page_.begin(), page_.end(), [&](const Placed& shown) {
+        return matches(shown.element, webdriver::Locator::xpath(button_xpath));
+    });
+    if (button == page_.end()) {
+        return refuse("no button");
+    }
+    if (!button->element.displayed || !button->element.enabled) {
+        return refuse("the button is hidden or disabled");
+    }
+    if (button->element.covered) {
+        return refuse("the button is covered");
+    }
+    if (!arguments.at(3).get<bool>()) {
+        answer["button"] = webdriver::protocol::from_element({button->ref});
+        return answer;
+    }
+    const std::string replaced = arguments.at(2).get<std::string>();
+    std::string area_ref;
+    for (const auto& shown : page_) {
+        if (matches(shown.element, webdriver::Locator::xpath(replaced))) {
+            area_ref = shown.ref;
+            break;
+        }
+    }
+    press_mark_ = PressMark{area_ref, replaced};
+    actions.push_back("click " + button->element.name);
+    script_clicks.push_back(button->element.name);
+    answer["pressed"] = true;
+    // The reaction may replace the page, and with it the button.
+    if (const auto reaction = button->element.on_click) {
+        reaction();
+    }
+    return answer;
+}
+
+nlohmann::json ScriptedBrowser::page_state(const nlohmann::json& arguments) {
+    const auto first = [&](std::size_t index) {
+        return first_match(arguments.at(index).get<std::string>());
     };
     const Element* from = first(0);
     const Element* to = first(1);
@@ -412,6 +474,14 @@ nlohmann::json ScriptedBrowser::page_state(const nlohmann::json& arguments) {
                        std::any_of(page_.begin(), page_.end(), [&](const Placed& shown) {
                            return matches(shown.element, login_field);
                        });
+    bool gone = true;
+    if (press_mark_) {
+        gone = press_mark_->area_ref.empty()
+                   ? first_match(press_mark_->replaced_xpath) != nullptr
+                   : std::none_of(page_.begin(), page_.end(), [&](const Placed& shown) {
+                         return shown.ref == press_mark_->area_ref;
+                     });
+    }
     return {{"ready", !loading},
             {"busy", async_post_back},
             {"from", from != nullptr ? nlohmann::json(from->value) : nlohmann::json()},
@@ -419,7 +489,8 @@ nlohmann::json ScriptedBrowser::page_state(const nlohmann::json& arguments) {
             {"result", first(2) != nullptr},
             {"login", login},
             {"first", first(3) != nullptr},
-            {"second", first(4) != nullptr}};
+            {"second", first(4) != nullptr},
+            {"gone", gone}};
 }
 
 std::string ScriptedBrowser::alert_text() {

@@ -24,6 +24,9 @@ struct Element {
     bool displayed = true;
     bool enabled = true;
     bool refuses_keys = false;  // typing fails, as on a read-only input
+    // Another element lies over its centre once a script has scrolled it to the top of the
+    // view (a fixed header): only the driver's click, which scrolls it elsewhere, reaches it.
+    bool covered = false;
     webdriver::Size size{120, 24};
     unsigned colour = 0x008080;  // what its screenshot shows, as 0xRRGGBB
     std::string value;           // what typing or a script left in it
@@ -83,10 +86,14 @@ class ScriptedBrowser final : public webdriver::Browser {
     // reports it to that command as "unexpected alert open" and leaves it open.
     std::optional<std::string> alert_opening_at_next_command;
 
+    // The one-script press meets faults and alerts as the command "press"; its inputs show as
+    // "date NAME TEXT" and its click as "click NAME".
     // What the program did, one line each: "navigate URL", "click NAME", "type NAME TEXT",
     // "clear NAME", "date NAME TEXT", "fill NAME TEXT", "accept alert", "window X Y W H",
     // "delete cookies", "quit".
     std::vector<std::string> actions;
+    // The elements that a script clicked, by name, in order.
+    std::vector<std::string> script_clicks;
     bool quit_called() const { return quit_; }
     // The page-load and script limits the program set, if it set them.
     struct Timeouts {
@@ -134,6 +141,10 @@ class ScriptedBrowser final : public webdriver::Browser {
     void check_reachable(const char* command);
     void run_due_reactions();
     nlohmann::json page_state(const nlohmann::json& arguments);
+    // The one-script press: fills inputs, then clicks a button and marks the page, or answers
+    // the button for the driver's click.
+    nlohmann::json press(const nlohmann::json& arguments);
+    const Element* first_match(const std::string& xpath) const;
     void meet_open_alert(const char* command);
     Placed& placed(const webdriver::ElementRef& element);
     static bool matches(const Element& element, const webdriver::Locator& locator);
@@ -146,6 +157,12 @@ class ScriptedBrowser final : public webdriver::Browser {
         std::function<void()> reaction;
     };
     std::vector<Due> due_;
+    // The mark of the last one-script press on the page shown: what it would replace.
+    struct PressMark {
+        std::string area_ref;  // empty when nothing matched
+        std::string replaced_xpath;
+    };
+    std::optional<PressMark> press_mark_;
     std::optional<std::string> alert_;
     bool unreachable_ = false;
     bool quit_ = false;

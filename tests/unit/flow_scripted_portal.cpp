@@ -245,7 +245,9 @@ void ScriptedPortal::show_report(ScriptedBrowser& browser, const std::string& fa
         .name = "from", .locators = {Locator::xpath(harvest::from_date_xpath)}, .value = from};
     Element to_field{
         .name = "to", .locators = {Locator::xpath(harvest::to_date_xpath)}, .value = to};
-    Element go{.name = "Go", .locators = {Locator::xpath(harvest::go_button_xpaths().front())}};
+    Element go{.name = "Go",
+               .locators = {Locator::xpath(harvest::go_button_xpaths().front())},
+               .covered = buttons_covered};
     go.on_click = [this, &browser, family] { click_go(browser, family); };
     // Reports text of the portal's side menu: a report page counts as logged in.
     Element menu_text{.name = "Reports", .locators = {Locator::xpath(portal::reports_text_probe)}};
@@ -321,7 +323,9 @@ Element ScriptedPortal::result_element(ScriptedBrowser& /*browser*/, const Chunk
 }
 
 Element ScriptedPortal::export_element(ScriptedBrowser& browser) {
-    Element button{.name = "Export", .locators = {Locator::xpath(harvest::export_button_xpath())}};
+    Element button{.name = "Export",
+                   .locators = {Locator::xpath(harvest::export_button_xpath())},
+                   .covered = buttons_covered};
     button.on_click = [this, &browser] {
         if (stage_ != Stage::logged_in) {
             show(browser, "login");

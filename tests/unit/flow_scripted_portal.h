@@ -66,6 +66,8 @@ class ScriptedPortal {
     std::set<std::string> missing_buttons;  // "register", "yes", "exit"
     std::string yes_alert = "You have opted out of 2FA registration";
     bool menu_present = true;
+    // Go and Export lie under a fixed header when a script scrolls them into view.
+    bool buttons_covered = false;
     // Alerts after successive Go clicks of a chunk (empty text: none); then no alert.
     std::map<Chunk, std::vector<std::string>> go_alerts;
     // An alert that a chunk's first Go opens as the program's next command begins, which the

@@ -277,6 +277,54 @@ TEST_F(FlowFixture, HeldSessionNotLoggedInIsNeitherQuitNorDropped) {
     EXPECT_FALSE(held.lock()->quit_called());
 }
 
+// Waiting for the page, a script presses Go; it clicks Export too only in the browser that the
+// program launched, whose preferences let a script's click download every chunk. A browser the
+// user had open gets the driver's click on Export, which the browser counts as the user's.
+struct ScriptClickCase {
+    const char* name;
+    bool port_open;
+    Lines script_clicks;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScriptClickCase& c) {
+    return out << c.name;
+}
+
+class ScriptClicks : public FlowFixture, public testing::WithParamInterface<ScriptClickCase> {};
+
+TEST_P(ScriptClicks, DownloadOnlyInTheProgramsOwnBrowser) {
+    if (fixed_pauses_under_test()) {
+        GTEST_SKIP() << "with fixed pauses the driver makes every click";
+    }
+    const ScriptClickCase& c = GetParam();
+    start("outward,user,secret,01/04/2024,05/04/2024");
+    launcher_->port_open = c.port_open;
+    launcher_->attached_page = "mainmenu";
+    gui_->start_flow();
+    run_posts();
+    if (!c.port_open) {
+        gui_->submit_captcha_code("x7Kq");
+        run_posts();
+        gui_->submit_otp_code("246810");
+        run_posts();
+    }
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_EQ(opened_browser().script_clicks, c.script_clicks);
+    const nlohmann::json prefs =
+        launch_options(*this).to_capabilities(false)["goog:chromeOptions"].value(
+            "prefs", nlohmann::json::object());
+    EXPECT_EQ(prefs.value("profile.default_content_setting_values.automatic_downloads", 0),
+              c.port_open ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptClicks,
+    testing::Values(ScriptClickCase{"launched_browser", false, {"Go", "Export"}},
+                    ScriptClickCase{"attached_browser", true, {"Go"}}),
+    [](const testing::TestParamInfo<ScriptClickCase>& info) {
+        return std::string(info.param.name);
+    });
+
 // The driver's own page-load and script limits follow the page wait, so that no look of a wait
 // can outlast it, in whichever way the session was obtained.
 struct DriverLimitCase {

@@ -266,4 +266,48 @@ TEST_F(DownloadFolders, FirstLookComesBeforeAnySleep) {
     EXPECT_EQ(sleeps, 0);
 }
 
+// The caller's look at the page is made once, at the first poll that finds no file after its
+// time, and never when the file is there sooner.
+struct LateLookCase {
+    const char* name;
+    int file_after_sleeps;  // written at this sleep; 0: before the wait
+    std::vector<int> looked_at_sleeps;
+};
+
+class LateLook : public DownloadFolders, public testing::WithParamInterface<LateLookCase> {};
+
+TEST_P(LateLook, IsMadeOnceWhenTheFileIsLate) {
+    const LateLookCase& c = GetParam();
+    const fs::path done = folders.downloads / "CommonReport.xls";
+    std::vector<int> looked;
+    if (c.file_after_sleeps == 0) {
+        write(done, "<table></table>");
+    }
+    const auto clock = fake_clock([&](int n) {
+        if (n == c.file_after_sleeps) {
+            write(done, "<table></table>");
+        }
+    });
+    const harvest::LateLook late{std::chrono::milliseconds(100), [&] { looked.push_back(sleeps); }};
+    const fs::path found = harvest::wait_for_download(folders, {}, clock, std::chrono::seconds(1),
+                                                      std::chrono::milliseconds(20), late);
+    EXPECT_EQ(found, done);
+    EXPECT_EQ(looked, c.looked_at_sleeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateLook,
+                         testing::Values(LateLookCase{"file_at_the_first_poll", 0, {}},
+                                         LateLookCase{"file_before_the_time", 3, {}},
+                                         LateLookCase{"file_after_the_time", 9, {5}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadFolders, LateLookThatThrowsEndsTheWait) {
+    const harvest::LateLook late{std::chrono::milliseconds(0),
+                                 [] { throw std::runtime_error("the login page"); }};
+    EXPECT_THROW(harvest::wait_for_download(folders, {}, fake_clock(), std::chrono::seconds(1),
+                                            std::chrono::milliseconds(20), late),
+                 std::runtime_error);
+    EXPECT_EQ(sleeps, 0);
+}
+
 }  // namespace
