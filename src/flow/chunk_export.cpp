@@ -66,7 +66,7 @@ bool shows_login_page(webdriver::Browser& driver) {
 }
 
 // Waiting for the page, a look into the two folders costs no round trip to the browser.
-constexpr std::chrono::milliseconds download_poll{20};
+constexpr std::chrono::milliseconds download_poll{5};
 // A file usually lands within a few hundredths of a second of the click; only a late one makes
 // the program ask the page whether the portal answered with its login page instead.
 constexpr std::chrono::milliseconds download_late{100};
