@@ -77,8 +77,10 @@ log_in_own_chromium() {
 
 # --- the program ---
 # config.env holds the settings; the test's own environment must not override them.
+# The run's dates: one chunk, unless a case sets run_to.
+run_to=02/04/2024
 start_program_with() {
-    write_user_files 'outward,gst-user,pw-1,01/04/2024,02/04/2024' "$@"
+    write_user_files "outward,gst-user,pw-1,01/04/2024,$run_to" "$@"
     start_program -u CHROME_DRIVER_PATH -u DEBUG_HEADLESS -u EWAYBILL_HOME_URL
     find_program_window outward
 }
@@ -94,6 +96,9 @@ closed_port_record="[INFO] - Chrome port 9222 is not open. Starting a new instan
 
 case "$case_name" in
 attach_logged_in)
+    # Two chunks, so two downloads: Chrome asks before a page's second download that no user's
+    # click started, and a browser the user had open must get the driver's own click on Export.
+    run_to=07/04/2024
     start_own_chromium
     log_in_own_chromium
     logins_before=$(requests_to /Login.aspx)
@@ -107,7 +112,7 @@ attach_logged_in)
         fail "the program opened the login page of a logged-in browser"
     csv="$home/Orvane/ewaybill_outward.csv"
     [ -s "$csv" ] || fail "no CSV file"
-    expected=$(curl -s --max-time 5 "${portal}__control/expected?family=outward&from=01/04/2024&to=02/04/2024" |
+    expected=$(curl -s --max-time 5 "${portal}__control/expected?family=outward&from=01/04/2024&to=$run_to" |
         python3 -c "import json,sys; print(len(json.load(sys.stdin)['rows']))")
     written=$(python3 -c "import csv,sys; rows=list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''))); print(len(rows) - 2)" "$csv")
     [ "$expected" -gt 0 ] || fail "the simulator expects no rows"
