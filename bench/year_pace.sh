@@ -4,6 +4,8 @@
 # date chunk from the first menu walk to the last export, and the program's resident memory every
 # 30 chunks.
 #   year_pace.sh EWAYBILL PORTAL_SIM WINDOW_TOOL [LAST_DAY]   (LAST_DAY: DD/MM/2024, 31/12/2024)
+# ROWS_PER_DAY=N makes every day hold N rows (the simulator's default is 1 to 4), so that the
+# memory the rows take can be told from the rest.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "$1")
@@ -24,11 +26,17 @@ trap 'kill "$sampler" 2>/dev/null || true; rm -rf "$work"' EXIT
 ) >"$work/rss.txt" &
 sampler=$!
 
+scenario='{"go_delay_ms": 300, "export_delay_ms": 150'
+if [ -n "${ROWS_PER_DAY:-}" ]; then
+    scenario+=", \"rows_min\": $ROWS_PER_DAY, \"rows_max\": $ROWS_PER_DAY"
+fi
+scenario+='}'
+
 started=$(date +%s.%N)
 "$here/../tests/with_xvfb.sh" "$here/../tests/e2e/harvest/run_harvest.sh" \
     --ewaybill "$program" --sim "$2" --window-tool "$3" --module all \
     --from 01/01/2024 --to "$last_day" --families "outward inward others" \
-    --scenario '{"go_delay_ms": 300, "export_delay_ms": 150}' --save-log "$work/run.log" \
+    --scenario "$scenario" --save-log "$work/run.log" \
     >/dev/null
 ended=$(date +%s.%N)
 kill "$sampler" 2>/dev/null || true
