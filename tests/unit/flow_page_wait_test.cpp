@@ -54,6 +54,22 @@ void cover_buttons(FlowFixture& f) {
     f.session_browser().element("Go").covered = true;
 }
 
+// An update panel that answers in 6 s; a second into the wait, the page's alert cuts into the
+// wait's look `command`.
+std::function<void(FlowFixture&)> alert_cutting_into(const char* command, bool covered) {
+    return [command, covered](FlowFixture& f) {
+        f.portal_->update_panel = true;
+        if (covered) {
+            cover_buttons(f);
+        }
+        f.portal_->go_delay = seconds(6);
+        ScriptedBrowser& browser = f.session_browser();
+        browser.later(seconds(1), [&browser, command] {
+            browser.alerts_opening_under[command] = "No Record Found";
+        });
+    };
+}
+
 class GoAnswer : public PageWaitFixture, public testing::WithParamInterface<GoCase> {};
 
 TEST_P(GoAnswer, IsTakenOnceThePageHasAnswered) {
@@ -115,38 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                        f.portal_->go_delay = seconds(6);
                        f.portal_->go_alerts[first_chunk] = {"No Record Found"};
                    },
-               .records = {"[WARNING] - Alert detected after clicking Go (attempt 1): No Record "
-                           "Found",
-                           "[INFO] - No records found alert. Aborting extraction for this period."},
+               .records = no_record_alert,
                .answer = harvest::TableResult::Kind::no_record,
                .at_least = seconds(6),
                .below = seconds(7)},
         GoCase{.name = "alert_that_interrupts_a_look_at_the_page_answers_go",
-               .arrange =
-                   [](FlowFixture& f) {
-                       f.portal_->update_panel = true;
-                       f.portal_->go_delay = seconds(6);
-                       // A second into the wait, the page's alert cuts into the page's state.
-                       ScriptedBrowser& browser = f.session_browser();
-                       browser.later(seconds(1), [&browser] {
-                           browser.alerts_opening_under["script"] = "No Record Found";
-                       });
-                   },
+               // The look at the marked page's state.
+               .arrange = alert_cutting_into("script", false),
                .records = no_record_alert,
                .answer = harvest::TableResult::Kind::no_record,
                .at_least = seconds(1),
                .below = seconds(2)},
         GoCase{.name = "alert_that_interrupts_the_stale_check_of_a_covered_go_answers_go",
-               .arrange =
-                   [](FlowFixture& f) {
-                       f.portal_->update_panel = true;
-                       cover_buttons(f);
-                       f.portal_->go_delay = seconds(6);
-                       ScriptedBrowser& browser = f.session_browser();
-                       browser.later(seconds(1), [&browser] {
-                           browser.alerts_opening_under["is_enabled"] = "No Record Found";
-                       });
-                   },
+               // The stale check of the step-by-step way.
+               .arrange = alert_cutting_into("is_enabled", true),
                .records = no_record_alert,
                .answer = harvest::TableResult::Kind::no_record,
                .at_least = seconds(1),
