@@ -8,14 +8,17 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=build/test
-# Precompiled headers and a unity build roughly halve the build; the release build keeps
-# neither, so a source that lacks an include of its own still fails there.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DEWAYBILL_SANITIZE=ON -DEWAYBILL_WERROR=ON \
-  -DEWAYBILL_PCH=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 >/dev/null
+# A unity build compiles sources in batches of 16; the release build does not, so a source
+# that lacks an include of its own still fails there. Beside the batches, precompiled headers
+# (EWAYBILL_PCH) cost more than they save. Line tables (-g1) keep file and line in the
+# sanitizers' reports, and build faster than full debug information.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DEWAYBILL_SANITIZE=ON -DEWAYBILL_WERROR=ON \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 echo "Checking the formatting..."
-git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror
+git ls-files -z '*.cpp' '*.h' | xargs -0 -r -n 16 -P "$(nproc)" clang-format --dry-run --Werror
 
 # So that a change cannot break the fuzz targets unseen.
 if command -v clang++ >/dev/null; then
