@@ -7,8 +7,9 @@
 #                                  -len_control=0 lets them grow at once.
 #   fuzz/run.sh build              only builds the targets and their seed corpora
 #   fuzz/run.sh check [SECONDS]    builds them and runs each for SECONDS (default 5) on its
-#                                  seeds alone, keeping no corpus: a quick check that they still
-#                                  build and run (scripts/test.sh runs it)
+#                                  seeds alone, keeping no corpus, as many at once as there are
+#                                  cores: a quick check that they still build and run
+#                                  (scripts/test.sh runs it)
 # Each run grows build/fuzz/corpus/TARGET and writes what it finds (crashes, leaks, timeouts)
 # to build/fuzz/findings/TARGET/; its log is build/fuzz/TARGET.log. Run one target at a time:
 # each is CPU-heavy.
@@ -18,9 +19,12 @@ cd "$(dirname "$0")/.."
 build=build/fuzz
 targets=(export_reader csv_round_trip app_settings register_reader)
 
+# -O1 as libFuzzer's guide builds, and line tables only: faster to build than -O2 -g, and a
+# finding's stack still names file and line.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
   -DEWAYBILL_FUZZ=ON -DEWAYBILL_TESTS=OFF -DEWAYBILL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j"$(nproc)" --target fuzz_all
 
 # Seeds come from the test data. The export reader takes a first byte that chooses the size
 # of the pieces it is fed in and whether it reads from a file, so its seeds get one in front.
@@ -76,23 +80,35 @@ PY
 
 [ "${1:-}" = build ] && exit 0
 if [ "${1:-}" = check ]; then
-  for target in "${targets[@]}"; do
+  # One target per core at a time, so each still has a core to itself for its whole run.
+  check_one() {
+    local target=$1 scratch status=0
+    local findings="$build/findings/$target"
     scratch=$(mktemp -d)
-    findings="$build/findings/$target"
     mkdir -p "$findings"
-    echo "Fuzzing $target for ${2:-5} s on its seeds..."
-    status=0
     "$build/fuzz/fuzz_$target" -max_len=1048576 -max_total_time="${2:-5}" -timeout=60 \
       -rss_limit_mb=4096 -artifact_prefix="$findings/" "$scratch" "$seeds/$target" \
       >"$build/$target.check.log" 2>&1 || status=$?
     rm -rf "$scratch"
+    echo "$status" >"$build/$target.check.status"
+  }
+  rm -f "$build"/*.check.status
+  for target in "${targets[@]}"; do
+    while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
+    echo "Fuzzing $target for ${2:-5} s on its seeds..."
+    check_one "$target" "${2:-5}" &
+  done
+  wait
+  failed=0
+  for target in "${targets[@]}"; do
+    status=$(cat "$build/$target.check.status")
     if ((status)); then
       tail -n 40 "$build/$target.check.log" >&2
       echo "fuzz_$target failed (status $status); see $build/$target.check.log" >&2
-      exit 1
+      failed=1
     fi
   done
-  exit 0
+  exit "$failed"
 fi
 target="${1:?usage: fuzz/run.sh TARGET [SECONDS] | fuzz/run.sh build}"
 seconds="${2:-600}"
