@@ -288,4 +288,18 @@ if(TARGET portal-sim AND TARGET ewaybill AND TARGET e2e_window_tool)
             {"family": "others", "date": "03/04/2024", "change": "new"},
             {"family": "others", "date": "08/04/2024", "row": 1, "change": "status", "value": "Rejected"}]}]]
         --second-gos 6 --expect-changes)
+
+    # The longest runs start first (COST: seconds on two cores), so that the whole-program
+    # tests do not end on one of them alone; ctest orders by COST until it has timings of its
+    # own.
+    foreach(name_cost IN ITEMS harvest_every_last_chunk_without_records_fixed_pauses:95
+            harvest_fixed_pauses_same_files:60 harvest_killed_run_resumes_with_the_missing_chunks:52
+            harvest_changed_rows_in_the_changes_file:46 harvest_export_never_arrives:42
+            accounts_refused_run_file_password_is_asked_once:42
+            accounts_rejected_otp_restarts_the_first_account_only:40)
+        string(REPLACE ":" ";" name_cost ${name_cost})
+        list(GET name_cost 0 name)
+        list(GET name_cost 1 cost)
+        set_tests_properties(e2e_${name} PROPERTIES COST ${cost})
+    endforeach()
 endif()
