@@ -221,7 +221,7 @@ class PortalSimWalk : public testing::Test {
         portal::find_and_click(*session_, pauser_, harvest::reports_menu_xpaths());
         portal::find_and_click(*session_, pauser_, harvest::sub_menu_xpaths(family));
         portal::find_and_click(*session_, pauser_, harvest::report_link_xpaths(family));
-        EXPECT_NE(address().find("reports"), std::string::npos) << address();
+        EXPECT_NE(address_once_it_has("reports").find("reports"), std::string::npos) << address();
         EXPECT_NE(address().find("id=" + std::to_string(page_id)), std::string::npos) << address();
     }
 
@@ -323,7 +323,7 @@ class PortalSimUpdatePanel : public PortalSimWalk {
         type(portal::password_id, "secret");
         type(portal::captcha_input_id, control("state")["captcha"].get<std::string>());
         session_->click(by_id(portal::login_button_id));
-        ASSERT_NE(address().find("mainmenu"), std::string::npos) << address();
+        ASSERT_NE(address_once_it_has("mainmenu").find("mainmenu"), std::string::npos) << address();
     }
 
     bool in_async_post_back() {
