@@ -49,8 +49,10 @@ TEST_F(RecordUsePostgresql, ALockEndedByTheServerIsTakenAgainOrStopsTheAccount) 
             const auto table = answer(Kind::table, {{"EWB No"}}, {{"331100000001"}});
             EXPECT_TRUE(use.record_fetched_chunk("GSTUSER01", "outward",
                                                  {"01/04/2024", "05/04/2024"}, table));
+            // The server ends the lock's connection; the timeout waits until it has gone.
             EXPECT_EQ(run_on_server(database.name(),
-                                    "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                                    "SELECT count(pg_terminate_backend(pid, 5000))"
+                                    " FROM pg_stat_activity"
                                     " WHERE datname = current_database()"
                                     " AND state = 'idle in transaction'"),
                       "1");

@@ -55,8 +55,9 @@ TEST_P(AccountLockTest, IsHeldUntilItsConnectionOrFileIsLost) {
     EXPECT_TRUE(lock->held());
     EXPECT_TRUE(lock->held()) << "asking keeps it";
     if (GetParam() == Backend::postgresql) {
-        // The lock's connection is the one left inside its transaction.
-        EXPECT_EQ(raw("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+        // The lock's connection is the one left inside its transaction; the timeout waits
+        // until it has gone.
+        EXPECT_EQ(raw("SELECT count(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity"
                       " WHERE datname = current_database() AND state = 'idle in transaction'"),
                   "1");
     } else {
