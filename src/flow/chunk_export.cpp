@@ -80,11 +80,6 @@ void click_export(webdriver::Browser& driver, portal::Pauser& pauser, bool scrip
         if (script_downloads) {
             const portal::PressAnswer pressed =
                 portal::press_in_one_script(driver, {}, harvest::export_button_xpath());
-            if (pressed.alert) {
-                throw webdriver::UnexpectedAlertOpen(
-                    "unexpected alert open",
-                    "unexpected alert open: {Alert text : " + *pressed.alert + "}");
-            }
             if (pressed.pressed) {
                 return;
             }
@@ -118,16 +113,15 @@ fs::path export_and_download(webdriver::Browser& driver, portal::Pauser& pauser,
         }
     };
     click_export(driver, pauser, script_downloads);
-    if (!pauser.fixed_pauses()) {
-        spdlog::info("Clicked 'Export to Excel' button. Waiting for download...");
-        return harvest::wait_for_download(folders, std::move(before), pauser.clock(),
-                                          pauser.waits().download_limit, download_poll,
-                                          {download_late, session_check});
+    const bool waits = !pauser.fixed_pauses();
+    if (!waits) {
+        session_check();
     }
-    session_check();
     spdlog::info("Clicked 'Export to Excel' button. Waiting for download...");
-    return harvest::wait_for_download(folders, std::move(before), pauser.clock(),
-                                      pauser.waits().download_limit, pauser.poll_interval());
+    return harvest::wait_for_download(
+        folders, std::move(before), pauser.clock(), pauser.waits().download_limit,
+        waits ? download_poll : pauser.poll_interval(),
+        waits ? harvest::LateLook{download_late, session_check} : harvest::LateLook{});
 }
 
 // What the page answered Go with, in one look: its dates and result, the login page, the
@@ -143,11 +137,19 @@ portal::PageState read_go_answer(webdriver::Browser& driver) {
 portal::PageAnswer press_go(webdriver::Browser& driver, portal::Pauser& pauser,
                             const std::string& start_dt, const std::string& end_dt) {
     if (!pauser.fixed_pauses()) {
-        const portal::PressAnswer pressed = portal::press_in_one_script(
-            driver, {{harvest::from_date_xpath, start_dt}, {harvest::to_date_xpath, end_dt}},
-            portal::xpath_union(harvest::go_button_xpaths()), harvest::result_area_xpath());
+        portal::PressAnswer pressed;
+        try {
+            pressed = portal::press_in_one_script(
+                driver, {{harvest::from_date_xpath, start_dt}, {harvest::to_date_xpath, end_dt}},
+                portal::xpath_union(harvest::go_button_xpaths()), harvest::result_area_xpath());
+        } catch (const webdriver::UnexpectedAlertOpen& error) {
+            // Only the click can have opened it, the inputs' scripts open none: Go's answer,
+            // which the driver has closed to report it.
+            return portal::PageAnswer::after_press(
+                driver, pauser, portal::alert_text_of(error.what()).value_or(""));
+        }
         if (pressed.pressed) {
-            return portal::PageAnswer::after_press(driver, pauser, pressed.alert);
+            return portal::PageAnswer::after_press(driver, pauser, std::nullopt);
         }
         spdlog::debug("Go is pressed step by step: {}", pressed.refused);
     }

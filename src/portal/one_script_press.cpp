@@ -3,9 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "portal/date_setter_script.h"
-#include "portal/page_answer.h"
 #include "webdriver/browser.h"
-#include "webdriver/errors.h"
 #include "webdriver/protocol.h"
 
 namespace portal {
@@ -64,17 +62,9 @@ PressAnswer press_in_one_script(webdriver::Browser& driver, const std::vector<Fi
         pairs.push_back(nlohmann::json::array({field.xpath, field.value}));
     }
     PressAnswer answer;
-    nlohmann::json result;
-    try {
-        result = driver.execute_script(
-            one_script_press_script,
-            nlohmann::json::array({pairs, button_xpath, replaced_xpath, true}));
-    } catch (const webdriver::UnexpectedAlertOpen& error) {
-        // Only the click can have opened it: the inputs' scripts open none.
-        answer.pressed = true;
-        answer.alert = alert_text_of(error.what()).value_or("");
-        return answer;
-    }
+    const nlohmann::json result =
+        driver.execute_script(one_script_press_script,
+                              nlohmann::json::array({pairs, button_xpath, replaced_xpath, true}));
     if (!result.is_object()) {
         answer.refused = "the script answered " + result.dump();
         return answer;

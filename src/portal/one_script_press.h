@@ -24,8 +24,6 @@ struct PressAnswer {
     // Why nothing was clicked: a missing input or button, a value the page did not keep, a
     // button hidden, disabled or covered. The caller then takes the step by step way.
     std::string refused;
-    // An alert that the click opened at once; the driver has closed it to report it.
-    std::optional<std::string> alert;
 };
 
 // The script, for a scripted browser to recognise. Its arguments: [[xpath, value]...], the
@@ -37,7 +35,8 @@ extern const char* const one_script_press_script;
 // page allows it: the button must be displayed, enabled and the topmost element at its centre,
 // as for a click of the driver. Before the click the page is marked, so that the page state
 // can tell when the page, or the first match of `replaced_xpath`, has been replaced
-// (PageState::gone). Driver errors other than an alert reach the caller.
+// (PageState::gone). Driver errors reach the caller: an alert that the click opened at once
+// comes as webdriver::UnexpectedAlertOpen, the driver having closed it to report it.
 PressAnswer press_in_one_script(webdriver::Browser& driver, const std::vector<FieldValue>& fields,
                                 const std::string& button_xpath,
                                 const std::string& replaced_xpath = {});
